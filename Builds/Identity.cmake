@@ -1,0 +1,16 @@
+# Who the plug-in says it is. Both module formats read these; hosts store several of them
+# (codes, IDs, version) in their sessions, so they change only with a new product.
+
+set(TORVALE_PRODUCT_NAME        "TORVALE")
+set(TORVALE_DESCRIPTION         "TORVALE")
+set(TORVALE_COMPANY_NAME        "OSKELD AUDIO")
+set(TORVALE_VERSION             "1.4.0")
+set(TORVALE_MANUFACTURER_CODE   "Oskd")
+set(TORVALE_PLUGIN_CODE         "Trvl")
+set(TORVALE_BUNDLE_ID           "com.OSKELDAUDIO.TORVALE")
+set(TORVALE_AAX_IDENTIFIER      "com.OSKELDAUDIO.TORVALE")
+
+set(TORVALE_COMPANY_WEBSITE "https://www.oskeldaudio.com" CACHE STRING
+    "Maker's web site, reported in the VST3 factory information and used for the catalogue link")
+set(TORVALE_COMPANY_EMAIL "support@oskeldaudio.com" CACHE STRING
+    "Maker's e-mail address, reported in the VST3 factory information")

@@ -1,0 +1,25 @@
+# Project-wide compiler settings. No fast-math: the gate must see NaN and infinity.
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+
+add_library(torvale_warnings INTERFACE)
+target_compile_options(torvale_warnings INTERFACE
+    -Wall -Wextra -Wshadow -Wno-unused-parameter -fno-fast-math)
+
+option(TORVALE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(TORVALE_RTSAN "Build the real-time checks with RealtimeSanitizer (clang 20 or newer)" OFF)
+option(TORVALE_FUZZ "Build the libFuzzer targets (clang)" OFF)
+
+if(TORVALE_SANITIZE OR TORVALE_FUZZ)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(TORVALE_RTSAN)
+    # clang 22 stumbles over a template constructor in JUCE 7's headers without this.
+    add_compile_options(-fdelayed-template-parsing)
+endif()

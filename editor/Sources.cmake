@@ -1,0 +1,2 @@
+target_sources(TORVALE PRIVATE
+    editor/PluginEditor.cpp)
