@@ -1,2 +1,3 @@
-target_sources(TORVALE PRIVATE
-    editor/PluginEditor.cpp)
+# Every source file of editor/ is part of the shared code.
+file(GLOB torvale_editor_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/editor/*.cpp")
+target_sources(TORVALE PRIVATE ${torvale_editor_sources})
