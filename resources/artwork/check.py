@@ -2,8 +2,9 @@
 
 Reads the PNG headers directly (size, bit depth, colour type, interlace) and,
 with PIL, the pixel facts: opaque backgrounds, the glow mask's silhouette,
-the pointer line and the handle bead. Exits non-zero on the first list of
-failures.
+the pointer line and the handle bead. Exits non-zero if anything is off.
+
+usage: check.py [FOLDER]   (default: resources/)
 """
 
 import math
@@ -14,7 +15,7 @@ from pathlib import Path
 
 from PIL import Image
 
-RESOURCES = Path(__file__).resolve().parent.parent
+RESOURCES = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent.parent
 
 EXPECTED = {
     "TORVALE BG_3.png": (826, 826),
