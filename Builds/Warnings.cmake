@@ -19,7 +19,14 @@ if(TORVALE_SANITIZE OR TORVALE_FUZZ)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(TORVALE_FUZZ)
+    # Coverage for libFuzzer in everything the fuzz targets link; only they link the fuzzer's main.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(TORVALE_RTSAN)
-    # clang 22 stumbles over a template constructor in JUCE 7's headers without this.
-    add_compile_options(-fdelayed-template-parsing)
+    # clang 22 stumbles over a template constructor in JUCE 7's headers without
+    # -fdelayed-template-parsing.
+    add_compile_options(-fsanitize=realtime -fdelayed-template-parsing)
+    add_link_options(-fsanitize=realtime)
 endif()

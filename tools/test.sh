@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds everything and runs the whole test suite:
+#   1. Release build (gcc): every test, the VST3 and AAX modules loaded from disk, the tools;
+#   2. AddressSanitizer + UndefinedBehaviorSanitizer build (clang): the same tests, then the fuzzer;
+#   3. RealtimeSanitizer build (clang 22): the processing tests with the audio path marked non-blocking.
+# The exit status is the result. Set TORVALE_TEST_STAGES to run a subset, e.g. "release asan".
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+bash tools/setup.sh
+
+jobs="${JOBS:-$(nproc)}"
+stages="${TORVALE_TEST_STAGES:-release asan rtsan}"
+fuzz_seconds="${TORVALE_FUZZ_SECONDS:-60}"
+
+run_ctest() {
+    # GUI tests open real windows: give them a display of their own.
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 600 "${@:2}"
+}
+
+for stage in $stages; do
+    echo "=== test stage: $stage"
+    case "$stage" in
+        release)
+            cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+            cmake --build build/release -j "$jobs"
+            run_ctest build/release
+            ;;
+        asan)
+            cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+                -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+                -DTORVALE_SANITIZE=ON -DTORVALE_FUZZ=ON -DTORVALE_BUILD_BENCH=OFF
+            cmake --build build/asan -j "$jobs"
+            export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+            export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+            export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
+            run_ctest build/asan
+            bash tests/fuzz/run-fuzzer.sh build/asan "$fuzz_seconds"
+            unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+            ;;
+        rtsan)
+            cmake -S . -B build/rtsan -DCMAKE_BUILD_TYPE=Release \
+                -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
+                -DTORVALE_RTSAN=ON -DTORVALE_BUILD_BENCH=OFF -DTORVALE_BUILD_TOOLS=OFF -DTORVALE_BUILD_AAX=OFF \
+                -DTORVALE_TEST_AREAS=realtime
+            cmake --build build/rtsan -j "$jobs" --target torvale_realtime_tests
+            ctest --test-dir build/rtsan --output-on-failure -j "$jobs" -L realtime
+            ;;
+        *)
+            echo "unknown test stage: $stage" >&2
+            exit 2
+            ;;
+    esac
+done
+
+echo "=== all test stages passed: $stages"
