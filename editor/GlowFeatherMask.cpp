@@ -1,0 +1,206 @@
+#include "GlowFeatherMask.h"
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+// Coverage of every mask pixel: any alpha above zero counts, whatever the image's format.
+std::vector<juce::uint8> readCoverage (const juce::Image& mask)
+{
+    const auto mw = mask.getWidth();
+    const auto mh = mask.getHeight();
+    std::vector<juce::uint8> covered ((size_t) mw * (size_t) mh, 0);
+
+    const juce::Image::BitmapData data (mask, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < mh; ++y)
+    {
+        const auto* line = data.getLinePointer (y);
+        auto* out = covered.data() + (size_t) y * (size_t) mw;
+
+        for (int x = 0; x < mw; ++x)
+        {
+            const auto* pixel = line + x * data.pixelStride;
+
+            switch (data.pixelFormat)
+            {
+                case juce::Image::ARGB:
+                    out[x] = reinterpret_cast<const juce::PixelARGB*> (pixel)->getAlpha() > 0 ? 1 : 0;
+                    break;
+                case juce::Image::SingleChannel:
+                    out[x] = *pixel > 0 ? 1 : 0;
+                    break;
+                case juce::Image::RGB:
+                    out[x] = 1;
+                    break;
+                case juce::Image::UnknownFormat:
+                default:
+                    break;
+            }
+        }
+    }
+
+    return covered;
+}
+}
+
+juce::Image buildGlowFeatherMask (const juce::Image& mask, int width, int height, int offsetX, int offsetY,
+                                  int radius)
+{
+    if (width < 1 || height < 1)
+        return {};
+
+    // Software pixels, so the per-frame pass reads plain memory whatever the platform's native images are.
+    juce::Image result (juce::Image::SingleChannel, width, height, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData out (result, juce::Image::BitmapData::readWrite);
+
+    for (int y = 0; y < height; ++y)
+        std::memset (out.getLinePointer (y), 255, (size_t) width);
+
+    if (!mask.isValid())
+        return result;
+
+    const auto mw = mask.getWidth();
+    const auto mh = mask.getHeight();
+    const auto covered = readCoverage (mask);
+    const auto isCovered = [&] (int x, int y) { return covered[(size_t) y * (size_t) mw + (size_t) x] != 0; };
+    const auto inBuffer = [&] (int tx, int ty) { return tx >= 0 && tx < width && ty >= 0 && ty < height; };
+
+    for (int y = 0; y < mh; ++y)
+        for (int x = 0; x < mw; ++x)
+            if (isCovered (x, y) && inBuffer (x + offsetX, y + offsetY))
+                out.getLinePointer (y + offsetY)[x + offsetX] = 0;
+
+    if (radius <= 0)
+        return result;
+
+    // The nearest covered pixel within the (2R + 1)-square, found in two separable passes: first the
+    // vertical distance to the nearest covered pixel of each mask column, for every row of the band
+    // (R + 1 meaning none within reach), then per pixel the best dx^2 + dy^2 across the 2R + 1 columns.
+    // Identical to the full square search, because the nearest pixel of any one column is its
+    // vertically nearest one.
+    const auto r = radius;
+    const auto bandHeight = mh + 2 * r;
+    const auto none = r + 1;
+    std::vector<int> columnDistance ((size_t) mw * (size_t) bandHeight, none);
+
+    for (int x = 0; x < mw; ++x)
+    {
+        auto* column = columnDistance.data() + (size_t) x * (size_t) bandHeight;
+        auto lastCovered = -1000000000;
+
+        for (int y = 0; y < mh; ++y)
+        {
+            if (isCovered (x, y))
+                lastCovered = y;
+
+            column[y + r] = juce::jmin (none, y - lastCovered);
+        }
+
+        for (int y = mh; y < mh + r; ++y)
+            column[y + r] = juce::jmin (none, y - lastCovered);
+
+        auto nextCovered = 1000000000;
+
+        for (int y = mh - 1; y >= -r; --y)
+        {
+            if (y >= 0 && isCovered (x, y))
+                nextCovered = y;
+
+            column[y + r] = juce::jmin (column[y + r], juce::jmin (none, nextCovered - y));
+        }
+    }
+
+    const auto radiusF = (float) r;
+
+    for (int y = -r; y < mh + r; ++y)
+    {
+        const auto ty = y + offsetY;
+
+        if (ty < 0 || ty >= height)
+            continue;
+
+        auto* line = out.getLinePointer (ty);
+
+        for (int x = -r; x < mw + r; ++x)
+        {
+            const auto tx = x + offsetX;
+
+            if (tx < 0 || tx >= width || line[tx] == 0)
+                continue;
+
+            auto best = -1;
+
+            for (int cx = juce::jmax (0, x - r); cx <= juce::jmin (mw - 1, x + r); ++cx)
+            {
+                const auto dy = columnDistance[(size_t) cx * (size_t) bandHeight + (size_t) (y + r)];
+
+                if (dy <= r)
+                {
+                    const auto dx = cx - x;
+                    const auto d2 = dx * dx + dy * dy;
+
+                    if (best < 0 || d2 < best)
+                        best = d2;
+                }
+            }
+
+            if (best < 0)
+                continue;
+
+            // Same float arithmetic as taking the smallest sqrt over every candidate: sqrt is monotonic.
+            const auto d = juce::jmin ((float) (r + 1), std::sqrt ((float) best));
+
+            if (d <= radiusF)
+                line[tx] = (juce::uint8) (int) (d / radiusF * 255.0f);
+        }
+    }
+
+    return result;
+}
+
+void applyGlowFeatherMask (juce::Image& buffer, const juce::Image& featherMask)
+{
+    if (!buffer.isValid() || !featherMask.isValid())
+        return;
+
+    jassert (buffer.getFormat() == juce::Image::ARGB &&
+             featherMask.getFormat() == juce::Image::SingleChannel);
+    jassert (buffer.getBounds() == featherMask.getBounds());
+
+    if (buffer.getFormat() != juce::Image::ARGB || featherMask.getFormat() != juce::Image::SingleChannel ||
+        buffer.getBounds() != featherMask.getBounds())
+        return;
+
+    const juce::Image::BitmapData pixels (buffer, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData factors (featherMask, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        auto* line = pixels.getLinePointer (y);
+        const auto* factorLine = factors.getLinePointer (y);
+
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            const auto m = (juce::uint32) factorLine[x];
+
+            if (m == 255)
+                continue;
+
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (line + x * pixels.pixelStride);
+
+            if (m == 0)
+            {
+                pixel->setARGB (0, 0, 0, 0);
+                continue;
+            }
+
+            // The round trip through an unpremultiplied Colour, as reading and writing the pixel would do.
+            auto colour = pixel->getUnpremultiplied();
+            colour.setAlpha ((juce::uint8) ((colour.getAlpha() * m) / 255));
+            colour.premultiply();
+            *pixel = colour;
+        }
+    }
+}
