@@ -10,6 +10,11 @@ set(TORVALE_PLUGIN_CODE         "Trvl")
 set(TORVALE_BUNDLE_ID           "com.OSKELDAUDIO.TORVALE")
 set(TORVALE_AAX_IDENTIFIER      "com.OSKELDAUDIO.TORVALE")
 
+# VST3 class information: the sub-categories joined with '|' become "Fx|Dynamics"; class flags 0
+# (neither distributable nor simple mode).
+set(TORVALE_VST3_CATEGORIES     Fx Dynamics)
+set(TORVALE_VST3_CLASS_FLAGS    0)
+
 set(TORVALE_COMPANY_WEBSITE "https://www.oskeldaudio.com" CACHE STRING
     "Maker's web site, reported in the VST3 factory information and used for the catalogue link")
 set(TORVALE_COMPANY_EMAIL "support@oskeldaudio.com" CACHE STRING

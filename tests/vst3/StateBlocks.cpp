@@ -1,0 +1,91 @@
+#include "StateBlocks.h"
+
+#include "PluginProcessor.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace
+{
+constexpr char trailerMarker[] = "JUCEPrivateData";
+constexpr size_t markerLength = sizeof (trailerMarker) - 1;
+
+void appendInt64 (std::vector<char>& bytes, std::uint64_t value)
+{
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back ((char) ((value >> (8 * i)) & 0xff));
+}
+
+std::uint64_t readInt64 (const char* bytes)
+{
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i)
+        value = (value << 8) | (unsigned char) bytes[i];
+    return value;
+}
+} // namespace
+
+std::vector<char> processorStateBlock (float thresholdDb, float attackMs, float releaseMs)
+{
+    TORVALEAudioProcessor processor;
+    const std::pair<const char*, float> values[] = {{ParameterIDs::threshold, thresholdDb},
+                                                    {ParameterIDs::attack, attackMs},
+                                                    {ParameterIDs::release, releaseMs}};
+
+    for (const auto& [id, plain] : values)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    }
+
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    const auto* begin = static_cast<const char*> (block.getData());
+    return {begin, begin + block.getSize()};
+}
+
+std::optional<Vst3StateParts> splitVst3State (const std::vector<char>& state)
+{
+    if (state.size() < 8 + 8 + markerLength)
+        return std::nullopt;
+
+    const auto markerStart = state.size() - markerLength;
+    if (std::memcmp (state.data() + markerStart, trailerMarker, markerLength) != 0)
+        return std::nullopt;
+
+    const auto privateSize = readInt64 (state.data() + markerStart - 8);
+    if (privateSize > markerStart - 16)
+        return std::nullopt;
+
+    const auto privateStart = markerStart - 8 - (size_t) privateSize;
+    const auto zeroStart = privateStart - 8;
+    if (readInt64 (state.data() + zeroStart) != 0)
+        return std::nullopt;
+
+    Vst3StateParts parts;
+    parts.processorBlock.assign (state.begin(), state.begin() + (std::ptrdiff_t) zeroStart);
+    parts.privateData.assign (state.begin() + (std::ptrdiff_t) privateStart,
+                              state.begin() + (std::ptrdiff_t) (privateStart + privateSize));
+    return parts;
+}
+
+std::vector<char> joinVst3State (const std::vector<char>& processorBlock,
+                                 const std::vector<char>& privateData)
+{
+    auto bytes = processorBlock;
+    appendInt64 (bytes, 0);
+    bytes.insert (bytes.end(), privateData.begin(), privateData.end());
+    appendInt64 (bytes, privateData.size());
+    bytes.insert (bytes.end(), trailerMarker, trailerMarker + markerLength);
+    return bytes;
+}
+
+std::vector<char> privateDataWithBypass (bool bypassed)
+{
+    juce::ValueTree tree (trailerMarker);
+    tree.setProperty ("Bypass", bypassed, nullptr);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    const auto* begin = static_cast<const char*> (out.getData());
+    return {begin, begin + out.getDataSize()};
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+// The processor's state block as the in-process processor writes it, for the given plain values.
+std::vector<char> processorStateBlock (float thresholdDb, float attackMs, float releaseMs);
+
+// A saved VST3 state taken apart along the framework's private-data trailer: the processor's
+// block, a 64-bit zero, the private data, its 64-bit size, then "JUCEPrivateData".
+struct Vst3StateParts
+{
+    std::vector<char> processorBlock;
+    std::vector<char> privateData;
+};
+
+// Empty when the bytes do not end in a well-formed trailer.
+std::optional<Vst3StateParts> splitVst3State (const std::vector<char>& state);
+
+// The reverse: a processor block followed by a trailer holding the private data.
+std::vector<char> joinVst3State (const std::vector<char>& processorBlock,
+                                 const std::vector<char>& privateData);
+
+// The private data the framework writes: a value tree recording the host bypass.
+std::vector<char> privateDataWithBypass (bool bypassed);
