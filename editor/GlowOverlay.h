@@ -24,7 +24,8 @@ public:
     void resized() override;
     void timerCallback() override;
 
-    // Read-only views of the animation and mask state.
+    // Read-only views of the settings, the animation and the mask state.
+    const GlowConfig& getConfig() const noexcept { return config; }
     float getPulseIntensity() const noexcept { return pulseIntensity; }
     float getAmbientIntensity() const noexcept { return ambientIntensity; }
     juce::Point<float> getGlowPosition() const noexcept { return {glowX, glowY}; }

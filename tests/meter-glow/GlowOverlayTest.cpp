@@ -1,0 +1,445 @@
+#include "GlowOverlay.h"
+#include "BinaryData.h"
+#include "ComponentTestHelpers.h"
+#include "GlowFeatherMask.h"
+#include "GlowReferencePasses.h"
+
+#include <gtest/gtest.h>
+
+using namespace componenttest;
+
+namespace
+{
+void tick (GlowOverlay& overlay, int ticks)
+{
+    for (int i = 0; i < ticks; ++i)
+        overlay.timerCallback();
+}
+
+juce::Image filledMask (int w, int h, juce::uint8 alpha)
+{
+    juce::Image mask (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    mask.clear (mask.getBounds(), juce::Colour (0xff808080).withAlpha (alpha));
+    return mask;
+}
+
+juce::Image panelMask()
+{
+    return juce::ImageCache::getFromMemory (BinaryData::TORVALE_glow_mask_png,
+                                            BinaryData::TORVALE_glow_mask_pngSize);
+}
+
+// The target the pulse was smoothed towards on the last tick, worked back from two readings.
+float inferredTarget (float before, float after, const GlowConfig& config)
+{
+    const auto k = after < before ? config.fallRate : config.riseRate;
+    return before + (after - before) / k;
+}
+
+float breathingTarget (float phase, const GlowConfig& config)
+{
+    return config.pulseFloor + (std::sin (phase) + 1.0f) * 0.5f * (config.pulsePeak - config.pulseFloor);
+}
+
+bool sameBytes (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds() || a.getFormat() != b.getFormat())
+        return false;
+
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < da.height; ++y)
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y),
+                         (size_t) (da.width * da.pixelStride)) != 0)
+            return false;
+
+    return true;
+}
+}
+
+TEST (GlowOverlay, TimerRateFollowsTheConfig)
+{
+    struct Case
+    {
+        int hz;
+        bool running;
+        int intervalMs;
+    };
+
+    for (auto c :
+         {Case{30, true, 33}, Case{60, true, 16}, Case{2000, true, 1}, Case{0, false, 0}, Case{-5, false, 0}})
+    {
+        GlowConfig config;
+        config.frameRateHz = c.hz;
+        GlowOverlay overlay (config);
+        EXPECT_EQ (overlay.isTimerRunning(), c.running) << c.hz;
+        if (c.running)
+        {
+            EXPECT_EQ (overlay.getTimerInterval(), c.intervalMs) << c.hz;
+        }
+    }
+}
+
+TEST (GlowOverlay, IsTransparentToMouseAndPaint)
+{
+    GlowOverlay overlay ({});
+    bool childClicks = true, selfClicks = true;
+    overlay.getInterceptsMouseClicks (selfClicks, childClicks);
+    EXPECT_FALSE (selfClicks);
+    EXPECT_FALSE (childClicks);
+    EXPECT_FALSE (overlay.isOpaque());
+}
+
+TEST (GlowOverlay, OpeningFlashRisesPeaksAndHandsOverToTheFall)
+{
+    GlowOverlay overlay ({});
+    overlay.setSize (400, 400);
+    int repaints = 0;
+    countRepaints (overlay, repaints);
+
+    overlay.triggerFlash();
+    tick (overlay, 1);
+    EXPECT_NEAR (overlay.getAmbientIntensity(), 0.01f, 1.0e-6f);
+
+    tick (overlay, 19);
+    EXPECT_TRUE (overlay.isFlashActive());
+    const auto atTick20 = overlay.getPulseIntensity();
+    tick (overlay, 1);
+    const auto atTick21 = overlay.getPulseIntensity();
+    EXPECT_NEAR (atTick21, 0.38f, 0.005f);
+    EXPECT_GT (atTick21, atTick20);
+    tick (overlay, 1);
+    EXPECT_LT (overlay.getPulseIntensity(), atTick21) << "the pulse peaks at tick 21";
+
+    tick (overlay, 4);
+    EXPECT_TRUE (overlay.isFlashActive()) << "tick 26: phase 3.12 is still below pi";
+    tick (overlay, 1);
+    EXPECT_FALSE (overlay.isFlashActive()) << "tick 27";
+    EXPECT_EQ (overlay.getFlashPhase(), 0.0f);
+    EXPECT_NEAR (overlay.getAmbientIntensity(), 0.15f, 0.001f);
+
+    for (int i = 28; i <= 40; ++i)
+    {
+        const auto before = overlay.getPulseIntensity();
+        tick (overlay, 1);
+        EXPECT_NEAR (overlay.getPulseIntensity(), before * 0.75f, 1.0e-6f) << "tick " << i;
+    }
+
+    EXPECT_EQ (repaints, 40) << "every tick repaints";
+}
+
+TEST (GlowOverlay, PulseTargetsBreathingThenAFlashThatTakesOver)
+{
+    const GlowConfig config;
+    GlowOverlay overlay (config);
+    overlay.setBreathing (true);
+
+    const auto expectTarget = [&] (float expected, const char* what, int i)
+    {
+        const auto before = overlay.getPulseIntensity();
+        tick (overlay, 1);
+        EXPECT_NEAR (inferredTarget (before, overlay.getPulseIntensity(), config), expected, 2.0e-4f)
+            << what << " tick " << i;
+    };
+
+    auto phase = 0.0f;
+    for (int i = 1; i <= 30; ++i)
+    {
+        phase = std::fmod (phase + config.breathStep, juce::MathConstants<float>::twoPi);
+        expectTarget (breathingTarget (phase, config), "breathing", i);
+    }
+
+    overlay.triggerFlash();
+    for (int i = 1; i <= 26; ++i)
+    {
+        phase = std::fmod (phase + config.breathStep, juce::MathConstants<float>::twoPi);
+        expectTarget (std::sin ((float) i * config.flashStep) * config.pulsePeak, "flash", i);
+        EXPECT_NEAR (overlay.getBreathPhase(), phase, 1.0e-4f) << "breathing runs on underneath";
+    }
+
+    for (int i = 1; i <= 30; ++i)
+    {
+        phase = std::fmod (phase + config.breathStep, juce::MathConstants<float>::twoPi);
+        expectTarget (breathingTarget (phase, config), "after the flash", i);
+        EXPECT_FALSE (overlay.isFlashActive());
+    }
+
+    // Switched off, the phase holds and the pulse falls towards 0.
+    overlay.setBreathing (false);
+    const auto heldPhase = overlay.getBreathPhase();
+    for (int i = 1; i <= 5; ++i)
+    {
+        expectTarget (0.0f, "off", i);
+        EXPECT_EQ (overlay.getBreathPhase(), heldPhase);
+    }
+}
+
+TEST (GlowOverlay, BreathingPeriodIsAbout45Ticks)
+{
+    GlowOverlay overlay ({});
+    overlay.setBreathing (true);
+
+    std::vector<float> pulse;
+    for (int i = 0; i < 700; ++i)
+    {
+        tick (overlay, 1);
+        pulse.push_back (overlay.getPulseIntensity());
+        ASSERT_GE (overlay.getBreathPhase(), 0.0f);
+        ASSERT_LT (overlay.getBreathPhase(), juce::MathConstants<float>::twoPi);
+    }
+
+    std::vector<int> peaks;
+    for (size_t i = 100; i + 1 < pulse.size(); ++i)
+        if (pulse[i] > pulse[i - 1] && pulse[i] >= pulse[i + 1])
+            peaks.push_back ((int) i);
+
+    ASSERT_GE (peaks.size(), 10u);
+    const auto meanPeriod = (float) (peaks.back() - peaks.front()) / (float) (peaks.size() - 1);
+    EXPECT_NEAR (meanPeriod, juce::MathConstants<float>::twoPi / 0.14f, 0.2f);
+
+    for (size_t i = 1; i < peaks.size(); ++i)
+        EXPECT_TRUE (peaks[i] - peaks[i - 1] == 44 || peaks[i] - peaks[i - 1] == 45)
+            << peaks[i] - peaks[i - 1];
+}
+
+TEST (GlowOverlay, PositionHasADeadBandAndIsClamped)
+{
+    struct Step
+    {
+        float x, y;
+        float expectedX, expectedY;
+    };
+
+    // Window fractions of a 400 px window: a 4 px move is inside the dead band, 5 px is not.
+    const Step steps[] = {
+        {204.0f / 400.0f, 200.0f / 400.0f, 0.5f, 0.5f},
+        {200.0f / 400.0f, 196.0f / 400.0f, 0.5f, 0.5f},
+        {204.0f / 400.0f, 204.0f / 400.0f, 0.5f, 0.5f},
+        {205.0f / 400.0f, 201.0f / 400.0f, 0.5125f, 0.5025f},
+        {0.5125f, 0.52f, 0.5125f, 0.52f},
+        {-0.3f, 1.7f, 0.0f, 1.0f},
+        {-5.0f, 0.995f, 0.0f, 1.0f},
+        {2.0f, -1.0f, 1.0f, 0.0f},
+    };
+
+    GlowOverlay overlay ({});
+    for (const auto& s : steps)
+    {
+        overlay.setGlowPosition (s.x, s.y);
+        EXPECT_FLOAT_EQ (overlay.getGlowPosition().x, s.expectedX) << s.x << ", " << s.y;
+        EXPECT_FLOAT_EQ (overlay.getGlowPosition().y, s.expectedY) << s.x << ", " << s.y;
+    }
+}
+
+TEST (GlowOverlay, AmbientGlowFollowsItsPosition)
+{
+    GlowOverlay overlay ({});
+    overlay.setSize (400, 400);
+    overlay.setGlowPosition (0.1f, 0.9f);
+    tick (overlay, 30);
+    const auto image = render (overlay);
+
+    // No pulse: only the ambient glow, 100 px around (40, 360).
+    EXPECT_EQ (overlay.getPulseIntensity(), 0.0f);
+    EXPECT_GT (alphaAt (image, 40, 360), 20);
+    EXPECT_GT (alphaAt (image, 40, 360), alphaAt (image, 90, 360));
+    EXPECT_EQ (alphaAt (image, 160, 360), 0);
+    EXPECT_EQ (alphaAt (image, 360, 40), 0);
+}
+
+TEST (GlowOverlay, DrawsNothingBeforeTheFirstTickOrWithoutABuffer)
+{
+    GlowOverlay overlay ({});
+    overlay.setSize (400, 400);
+    EXPECT_TRUE (sameBytes (render (overlay), juce::Image (juce::Image::ARGB, 400, 400, true)));
+
+    tick (overlay, 1);
+    const auto first = render (overlay);
+    EXPECT_GT (alphaAt (first, 200, 200), 0) << "ambient 0.01 already shows, uncut without a mask";
+
+    GlowOverlay unsized ({});
+    tick (unsized, 5);
+    EXPECT_FALSE (unsized.getGlowBuffer().isValid());
+    juce::Image target (juce::Image::ARGB, 10, 10, true);
+    juce::Graphics g (target);
+    unsized.paint (g);
+    EXPECT_TRUE (sameBytes (target, juce::Image (juce::Image::ARGB, 10, 10, true)));
+}
+
+TEST (GlowOverlay, CutsTheSilhouetteAndFeathersItsEdge)
+{
+    // A wide, full-strength ambient glow, so that every probe sees plenty of light.
+    GlowConfig config;
+    config.maskX = 50.0f;
+    config.maskY = 60.0f;
+    config.ambientLevel = 1.0f;
+    config.riseRate = 1.0f;
+    config.ambientRadius = 1.5f;
+    GlowOverlay cut (config);
+    GlowOverlay uncut (config);
+    cut.setMaskImage (filledMask (100, 80, 255));
+
+    for (auto* overlay : {&cut, &uncut})
+    {
+        overlay->setSize (200, 200);
+        tick (*overlay, 1);
+    }
+
+    const auto withMask = render (cut);
+    const auto without = render (uncut);
+
+    for (int y = 60; y < 140; ++y)
+        for (int x = 50; x < 150; ++x)
+            ASSERT_EQ (storedPixel (withMask, x, y), 0u) << x << ", " << y;
+
+    struct Probe
+    {
+        int x, y, factor;
+    };
+    // Left of the silhouette at distances 1, 2, 8, 9; a corner diagonal at sqrt 2; below it at 1.
+    for (auto p : {Probe{49, 100, 31}, Probe{48, 100, 63}, Probe{42, 100, 255}, Probe{41, 100, 255},
+                   Probe{49, 59, 45}, Probe{100, 140, 31}, Probe{5, 5, 255}})
+    {
+        const auto uncutAlpha = (int) alphaAt (without, p.x, p.y);
+        ASSERT_GT (uncutAlpha, 40) << "the probe must see some glow";
+        EXPECT_EQ ((int) alphaAt (withMask, p.x, p.y), uncutAlpha * p.factor / 255) << p.x << ", " << p.y;
+        if (p.factor == 255)
+        {
+            EXPECT_EQ (storedPixel (withMask, p.x, p.y), storedPixel (without, p.x, p.y));
+        }
+    }
+}
+
+TEST (GlowOverlay, FeatherMaskPlacementTruncatesAndAnyAlphaCovers)
+{
+    struct Case
+    {
+        float maskX, maskY;
+        juce::uint8 alpha;
+        int ox, oy;
+    };
+
+    for (auto c :
+         {Case{37.0f, 37.0f, 255, 37, 37}, Case{37.9f, 12.2f, 1, 37, 12}, Case{-3.7f, -3.7f, 128, -3, -3}})
+    {
+        SCOPED_TRACE (juce::String (c.maskX) + ", " + juce::String (c.maskY));
+        GlowConfig config;
+        config.maskX = c.maskX;
+        config.maskY = c.maskY;
+        GlowOverlay overlay (config);
+        overlay.setMaskImage (filledMask (100, 80, c.alpha));
+        overlay.setSize (200, 200);
+        tick (overlay, 1);
+        render (overlay);
+
+        ASSERT_TRUE (overlay.isFeatherMaskValid());
+        const auto& feather = overlay.getFeatherMask();
+        ASSERT_EQ (feather.getFormat(), juce::Image::SingleChannel);
+        ASSERT_EQ (feather.getBounds(), juce::Rectangle<int> (200, 200));
+        const auto at = [&] (int x, int y) { return (int) feather.getPixelAt (x, y).getAlpha(); };
+
+        EXPECT_EQ (at (c.ox + 99, c.oy + 40), 0);
+        EXPECT_EQ (at (c.ox + 100, c.oy + 40), 31);
+        EXPECT_EQ (at (c.ox + 101, c.oy + 40), 63);
+        EXPECT_EQ (at (c.ox + 100, c.oy + 80), 45);
+        EXPECT_EQ (at (c.ox + 50, c.oy + 80), 31);
+        EXPECT_EQ (at (c.ox + 107, c.oy + 40), 255);
+        EXPECT_EQ (at (c.ox + 50, c.oy + 88), 255);
+        EXPECT_EQ (at (c.ox + 106, c.oy + 84), 255) << "distance sqrt 74: in the square, beyond the radius";
+        EXPECT_EQ (at (c.ox + 104, c.oy + 84), 225) << "distance sqrt 50";
+        EXPECT_EQ (at (199, 199), 255);
+    }
+}
+
+TEST (GlowOverlay, SettingTheSameMaskAgainForcesARebuild)
+{
+    GlowConfig config;
+    config.maskX = 50.0f;
+    config.maskY = 50.0f;
+    GlowOverlay overlay (config);
+    auto mask = filledMask (100, 100, 255);
+    overlay.setMaskImage (mask);
+    overlay.setSize (200, 200);
+    tick (overlay, 10);
+
+    EXPECT_FALSE (overlay.isFeatherMaskValid()) << "built lazily";
+    EXPECT_EQ (alphaAt (render (overlay), 100, 100), 0);
+    EXPECT_TRUE (overlay.isFeatherMaskValid());
+
+    // The image is shared: emptying it changes nothing until the overlay is told.
+    mask.clear (mask.getBounds(), juce::Colours::transparentBlack);
+    EXPECT_EQ (alphaAt (render (overlay), 100, 100), 0);
+
+    overlay.setMaskImage (mask);
+    EXPECT_FALSE (overlay.isFeatherMaskValid());
+    EXPECT_GT (alphaAt (render (overlay), 100, 100), 0);
+    EXPECT_TRUE (overlay.isFeatherMaskValid());
+
+    overlay.setMaskImage ({});
+    EXPECT_GT (alphaAt (render (overlay), 100, 100), 0) << "no mask: drawn uncut";
+}
+
+TEST (GlowOverlay, ResizeReplacesTheBufferUnlessItWouldBeEmpty)
+{
+    GlowOverlay overlay ({});
+    overlay.setMaskImage (filledMask (100, 100, 255));
+    overlay.setSize (400, 400);
+    tick (overlay, 5);
+    render (overlay);
+
+    const auto buffer = overlay.getGlowBuffer();
+    const auto feather = overlay.getFeatherMask();
+    ASSERT_EQ (buffer.getBounds(), juce::Rectangle<int> (400, 400));
+    EXPECT_EQ (buffer.getFormat(), juce::Image::ARGB);
+
+    for (auto size : {juce::Point<int> (0, 400), juce::Point<int> (400, 0), juce::Point<int> (0, 0)})
+    {
+        overlay.setSize (size.x, size.y);
+        EXPECT_TRUE (overlay.getGlowBuffer() == buffer) << size.toString();
+        EXPECT_TRUE (overlay.getFeatherMask() == feather) << size.toString();
+        EXPECT_TRUE (overlay.isFeatherMaskValid());
+    }
+
+    overlay.setSize (300, 250);
+    EXPECT_FALSE (overlay.getGlowBuffer() == buffer);
+    EXPECT_EQ (overlay.getGlowBuffer().getBounds(), juce::Rectangle<int> (300, 250));
+    EXPECT_EQ (alphaAt (overlay.getGlowBuffer(), 150, 125), 0) << "a new buffer starts clear";
+
+    const auto image = render (overlay);
+    EXPECT_EQ (overlay.getFeatherMask().getBounds(), juce::Rectangle<int> (300, 250))
+        << "rebuilt for the new size";
+    EXPECT_EQ (alphaAt (image, 80, 80), 0);
+    EXPECT_GT (alphaAt (image, 150, 125), 0);
+}
+
+TEST (GlowOverlay, PanelMaskPaintMatchesThePerPixelDescription)
+{
+    const auto mask = panelMask();
+    ASSERT_TRUE (mask.isValid());
+
+    GlowOverlay overlay ({});
+    overlay.setMaskImage (mask);
+    overlay.setSize (400, 400);
+    overlay.setGlowPosition (0.2f, 0.85f);
+    overlay.setBreathing (true);
+    overlay.triggerFlash();
+    tick (overlay, 12);
+
+    const auto fast = render (overlay);
+
+    juce::Image slow (juce::Image::ARGB, 400, 400, true, juce::SoftwareImageType());
+    juce::Image scratch (juce::Image::ARGB, 400, 400, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (slow);
+        glowreference::paintPerPixel (g, overlay, scratch);
+    }
+
+    EXPECT_TRUE (sameBytes (fast, slow));
+
+    // The panel in the middle stays clear; the margin glows.
+    EXPECT_EQ (storedPixel (fast, 200, 200), 0u);
+    EXPECT_EQ (storedPixel (fast, 100, 250), 0u);
+    EXPECT_GT (alphaAt (fast, 200, 15), 0);
+    EXPECT_GT (alphaAt (fast, 15, 200), 0);
+}
