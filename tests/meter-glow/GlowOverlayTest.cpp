@@ -443,3 +443,117 @@ TEST (GlowOverlay, PanelMaskPaintMatchesThePerPixelDescription)
     EXPECT_GT (alphaAt (fast, 200, 15), 0);
     EXPECT_GT (alphaAt (fast, 15, 200), 0);
 }
+
+namespace
+{
+enum class Hue
+{
+    white,
+    inner,
+    outer
+};
+
+struct GradientProbe
+{
+    int x, y;
+    int alpha;
+    Hue hue;
+};
+
+// Tints that tell the stops apart: inner red, outer blue, against the constant white.
+GlowConfig tintedConfig()
+{
+    GlowConfig config;
+    config.outerTint = juce::Colour (0xff0000ff);
+    config.innerTint = juce::Colour (0xffff0000);
+    config.riseRate = 1.0f; // one tick reaches each target
+    return config;
+}
+
+void expectGradient (GlowOverlay& overlay, std::initializer_list<GradientProbe> probes)
+{
+    const auto image = render (overlay);
+
+    for (const auto& p : probes)
+    {
+        SCOPED_TRACE (juce::String (p.x) + ", " + juce::String (p.y));
+        const auto colour = image.getPixelAt (p.x, p.y);
+        EXPECT_NEAR ((int) colour.getAlpha(), p.alpha, 2);
+
+        if (p.alpha < 20)
+            continue;
+
+        const auto high = [] (juce::uint8 v) { return v >= 245; };
+        const auto low = [] (juce::uint8 v) { return v <= 10; };
+        const auto r = colour.getRed(), g = colour.getGreen(), b = colour.getBlue();
+        const auto hueMatches = p.hue == Hue::white   ? high (r) && high (g) && high (b)
+                                : p.hue == Hue::inner ? high (r) && low (g) && low (b)
+                                                      : low (r) && low (g) && high (b);
+        EXPECT_TRUE (hueMatches) << colour.toString();
+    }
+}
+}
+
+TEST (GlowOverlay, PulseGradientStops)
+{
+    auto config = tintedConfig();
+    config.flashStep = juce::MathConstants<float>::halfPi; // the first tick's target is the full peak
+    config.pulsePeak = 1.0f;
+    config.ambientLevel = 0.0f;
+    GlowOverlay overlay (config);
+    overlay.setSize (400, 400);
+    overlay.triggerFlash();
+    tick (overlay, 1);
+    ASSERT_FLOAT_EQ (overlay.getPulseIntensity(), 1.0f);
+    ASSERT_EQ (overlay.getAmbientIntensity(), 0.0f);
+
+    // Radius 0.95 x 400 = 380 px around the centre; probes sit on the stops (diagonals for the far ones).
+    expectGradient (overlay, {
+                                 {200, 200, 255, Hue::white},
+                                 {238, 200, 217, Hue::white}, // 0.1
+                                 {295, 200, 153, Hue::inner}, // 0.25
+                                 {200, 48, 89, Hue::inner},   // 0.4
+                                 {348, 348, 51, Hue::outer},  // 0.55
+                                 {388, 388, 26, Hue::outer},  // 0.7
+                             });
+}
+
+TEST (GlowOverlay, PulseGradientEndsOnTheTransparentEndColourBeforeTheLastStop)
+{
+    // Saturated so that the 0.7 stop is opaque and the last added stop half transparent: between
+    // 0.7 and 1.0 the light fades towards the end colour (alpha 0), not towards that last stop.
+    auto config = tintedConfig();
+    config.flashStep = juce::MathConstants<float>::halfPi;
+    config.pulsePeak = 10.0f;
+    config.ambientLevel = 0.0f;
+    GlowOverlay overlay (config);
+    overlay.setSize (400, 400);
+    overlay.triggerFlash();
+    tick (overlay, 1);
+
+    // (399, 399) lies 281 px out: 0.135 of the way from the 0.7 stop to 1.0.
+    expectGradient (overlay, {{388, 388, 255, Hue::outer}, {399, 399, 220, Hue::outer}});
+}
+
+TEST (GlowOverlay, AmbientGradientStops)
+{
+    auto config = tintedConfig();
+    config.ambientLevel = 1.0f;
+    config.ambientRadius = 1.0f;
+    GlowOverlay overlay (config);
+    overlay.setSize (400, 400);
+    overlay.setGlowPosition (0.25f, 0.75f);
+    tick (overlay, 1);
+    ASSERT_EQ (overlay.getPulseIntensity(), 0.0f);
+    ASSERT_FLOAT_EQ (overlay.getAmbientIntensity(), 1.0f);
+
+    // Radius 1.0 x 400 px around (100, 300).
+    expectGradient (overlay, {
+                                 {100, 300, 255, Hue::white},
+                                 {160, 300, 191, Hue::white}, // 0.15
+                                 {100, 180, 115, Hue::inner}, // 0.3
+                                 {300, 300, 38, Hue::outer},  // 0.5
+                                 {298, 102, 8, Hue::outer},   // 0.7
+                                 {399, 0, 0, Hue::outer},     // beyond the radius
+                             });
+}
