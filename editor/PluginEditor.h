@@ -1,19 +1,101 @@
 #pragma once
 
+#include "EditorBackground.h"
+#include "GRMeter.h"
+#include "GlowOverlay.h"
 #include "PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class TORVALEAudioProcessorEditor : public juce::AudioProcessorEditor
+#include <memory>
+
+// The plug-in window: a fixed 400 x 400 picture of the device whose handle and knob pointers are
+// drawn from three hidden sliders bound to the parameters. The window handles the mouse itself and
+// turns it into slider values; the attachments carry them to the parameters and bring host changes back.
+class TORVALEAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     explicit TORVALEAudioProcessorEditor (TORVALEAudioProcessor&);
-    ~TORVALEAudioProcessorEditor() override = default;
+    ~TORVALEAudioProcessorEditor() override;
 
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
+    void resized() override;
 
 private:
+    friend struct EditorProbe;
+
+    void timerCallback() override;
+
+    void drawThresholdHandle (juce::Graphics&);
+    void drawKnobPointer (juce::Graphics&, const juce::Image&, juce::Rectangle<float> area,
+                          const juce::Slider&);
+    void drawValueBubble (juce::Graphics&, const juce::Label&, bool wanted);
+    void placeValueBubble (juce::Label&, bool wanted, int x, int y);
+    void placeValueBubbles();
+    void startStartupSweep();
+    void stepStartupSweep();
+    void finishStartupSweep();
+
+    float handleCentreY() const noexcept;
+    juce::Rectangle<float> handleHoverArea() const noexcept;
+    juce::Rectangle<float> thresholdPressZone() const noexcept;
+
+    // Host automation recording needs every user edit bracketed by a begin and an end of a gesture.
+    void beginGesture (const char* parameterID);
+    void endGesture();
+
     TORVALEAudioProcessor& audioProcessor;
+
+    juce::Image backgroundImage;
+    juce::Image attackPointerImage;
+    juce::Image releasePointerImage;
+    juce::Image handleImage;
+
+    juce::Rectangle<float> attackKnobArea;
+    juce::Rectangle<float> releaseKnobArea;
+    float handleX = 0.0f;
+    float trackTop = 0.0f;
+    float trackBottom = 0.0f;
+
+    bool draggingAttack = false;
+    bool draggingRelease = false;
+    bool draggingThreshold = false;
+    float dragLastY = 0.0f;
+    float handleGrabY = 0.0f;
+
+    juce::Label attackBubble;
+    juce::Label releaseBubble;
+    juce::Label thresholdBubble;
+    bool showAttackBubble = false;
+    bool showReleaseBubble = false;
+    bool showThresholdBubble = false;
+
+    GRMeter meter;
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> thresholdAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attackAttachment;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> releaseAttachment;
+    juce::Slider thresholdSlider;
+    juce::Slider attackSlider;
+    juce::Slider releaseSlider;
+
+    std::unique_ptr<GlowOverlay> glow;
+    juce::Image glowMaskImage;
+
+    bool sweepActive = true;
+    int sweepTick = 0;
+    float sweepTargetThreshold = 0.0f;
+    float sweepTargetAttack = 0.0f;
+    float sweepTargetRelease = 0.0f;
+
+    // The parameter whose change gesture the current press opened, if any.
+    juce::RangedAudioParameter* gestureParameter = nullptr;
+
+    EditorBackground background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TORVALEAudioProcessorEditor)
 };

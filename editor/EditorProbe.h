@@ -1,0 +1,65 @@
+#pragma once
+
+#include "PluginEditor.h"
+
+// Reach into the window for the tests, the benchmark and the screenshot tool: drive its timer tick by
+// tick, read its interaction state and swap its artwork. Never used by the plug-in itself.
+struct EditorProbe
+{
+    using Editor = TORVALEAudioProcessorEditor;
+
+    // One tick of the window's own 33 ms timer.
+    static void tick (Editor& e) { e.timerCallback(); }
+    static bool isTimerRunning (const Editor& e) { return e.isTimerRunning(); }
+    static int getTimerInterval (const Editor& e) { return e.getTimerInterval(); }
+
+    static GRMeter& meter (Editor& e) { return e.meter; }
+    static GlowOverlay* glow (Editor& e) { return e.glow.get(); }
+
+    static juce::Slider& thresholdSlider (Editor& e) { return e.thresholdSlider; }
+    static juce::Slider& attackSlider (Editor& e) { return e.attackSlider; }
+    static juce::Slider& releaseSlider (Editor& e) { return e.releaseSlider; }
+
+    static juce::Label& attackBubble (Editor& e) { return e.attackBubble; }
+    static juce::Label& releaseBubble (Editor& e) { return e.releaseBubble; }
+    static juce::Label& thresholdBubble (Editor& e) { return e.thresholdBubble; }
+    static bool attackBubbleWanted (const Editor& e) { return e.showAttackBubble; }
+    static bool releaseBubbleWanted (const Editor& e) { return e.showReleaseBubble; }
+    static bool thresholdBubbleWanted (const Editor& e) { return e.showThresholdBubble; }
+
+    static bool isDragging (const Editor& e)
+    {
+        return e.draggingAttack || e.draggingRelease || e.draggingThreshold;
+    }
+
+    static bool isSweeping (const Editor& e) { return e.sweepActive; }
+    static int sweepTick (const Editor& e) { return e.sweepTick; }
+    static float sweepTargetThreshold (const Editor& e) { return e.sweepTargetThreshold; }
+    static float sweepTargetAttack (const Editor& e) { return e.sweepTargetAttack; }
+    static float sweepTargetRelease (const Editor& e) { return e.sweepTargetRelease; }
+
+    // Runs the start-up sweep to its end, as the first 15 ticks would.
+    static void finishSweep (Editor& e)
+    {
+        while (e.sweepActive)
+            tick (e);
+    }
+
+    // Artwork replacements, e.g. a missing picture (a null image) or one of another size.
+    static void setBackgroundImage (Editor& e, const juce::Image& image)
+    {
+        e.backgroundImage = image;
+        e.background.invalidate();
+    }
+    static void setHandleImage (Editor& e, const juce::Image& image) { e.handleImage = image; }
+    static void setPointerImages (Editor& e, const juce::Image& attack, const juce::Image& release)
+    {
+        e.attackPointerImage = attack;
+        e.releasePointerImage = release;
+    }
+    static const juce::Image& backgroundImage (const Editor& e) { return e.backgroundImage; }
+    static const juce::Image& handleImage (const Editor& e) { return e.handleImage; }
+    static const juce::Image& attackPointerImage (const Editor& e) { return e.attackPointerImage; }
+
+    static bool hasCachedBackground (const Editor& e) { return e.background.hasCachedFace(); }
+};
