@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <vector>
+
+struct RenderSummary
+{
+    double durationSeconds = 0.0;
+    double closedSeconds = 0.0;
+    double deepestReductionDb = 0.0;
+    double averageReductionDb = 0.0;
+    float peakIn = 0.0f; // linear, all channels
+    float peakOut = 0.0f;
+    double rmsIn = 0.0; // linear, all channels
+    double rmsOut = 0.0;
+};
+
+// Measures what the gate did from its input and output alone: a host cannot see the plug-in's
+// meter. The gate applies one gain to all channels, so |out| / |in| on the louder channel gives
+// it for every sample where the input is not too quiet to tell.
+class GateAnalysis
+{
+public:
+    static constexpr float closedAboveDb = 1.0f;
+    static constexpr float quietestMeasurable = 1.0e-5f; // -100 dBFS
+
+    // The reduction lane and waveforms of the picture, one column per slice of the file.
+    struct Column
+    {
+        float inMin = 0.0f, inMax = 0.0f;
+        float outMin = 0.0f, outMax = 0.0f;
+        float reductionMin = 0.0f, reductionMax = 0.0f;
+        bool used = false;
+    };
+
+    GateAnalysis (double sampleRate, juce::int64 expectedLength, int numColumns);
+
+    void add (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output, int numSamples);
+
+    RenderSummary summary() const;
+    const std::vector<Column>& getColumns() const noexcept { return columns; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    juce::int64 getNumSamples() const noexcept { return samplesSeen; }
+
+private:
+    double sampleRate;
+    juce::int64 expectedLength;
+    std::vector<Column> columns;
+
+    juce::int64 samplesSeen = 0;
+    juce::int64 closedSamples = 0;
+    double reductionSum = 0.0;
+    double deepest = 0.0;
+    float heldReduction = 0.0f;
+    float lastRatio = 1.0f;
+    float peakIn = 0.0f, peakOut = 0.0f;
+    double squaresIn = 0.0, squaresOut = 0.0;
+    juce::int64 valuesSeen = 0;
+};
+
+// "-12.3 dBFS", or "-inf dBFS" for silence.
+juce::String formatDbfs (double linear);
