@@ -49,17 +49,26 @@ struct EditorProbe
     static void setBackgroundImage (Editor& e, const juce::Image& image)
     {
         e.backgroundImage = image;
-        e.background.invalidate();
+        e.faceLayer.invalidate();
+        e.controlsLayer.invalidate();
     }
-    static void setHandleImage (Editor& e, const juce::Image& image) { e.handleImage = image; }
+    static void setHandleImage (Editor& e, const juce::Image& image)
+    {
+        e.handleImage = image;
+        e.controlsLayer.invalidate();
+    }
     static void setPointerImages (Editor& e, const juce::Image& attack, const juce::Image& release)
     {
         e.attackPointerImage = attack;
         e.releasePointerImage = release;
+        e.controlsLayer.invalidate();
     }
     static const juce::Image& backgroundImage (const Editor& e) { return e.backgroundImage; }
     static const juce::Image& handleImage (const Editor& e) { return e.handleImage; }
     static const juce::Image& attackPointerImage (const Editor& e) { return e.attackPointerImage; }
 
-    static bool hasCachedBackground (const Editor& e) { return e.background.hasCachedFace(); }
+    static bool hasCachedLayers (const Editor& e)
+    {
+        return e.faceLayer.isValid() && e.controlsLayer.isValid();
+    }
 };

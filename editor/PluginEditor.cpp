@@ -2,6 +2,7 @@
 
 #include "ControlDrawing.h"
 #include "ControlGeometry.h"
+#include "EditorFace.h"
 
 #include <BinaryData.h>
 
@@ -141,10 +142,22 @@ void TORVALEAudioProcessorEditor::resized()
 
 void TORVALEAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    background.draw (g, backgroundImage, getLocalBounds());
-    drawThresholdHandle (g);
-    drawKnobPointer (g, attackPointerImage, attackKnobArea, attackSlider);
-    drawKnobPointer (g, releasePointerImage, releaseKnobArea, releaseSlider);
+    using namespace ControlGeometry;
+    const auto bounds = getLocalBounds();
+    const EditorLayerCache::Key controls{handleCentreY(), pointerAngle (normalisedValue (attackSlider)),
+                                         pointerAngle (normalisedValue (releaseSlider))};
+
+    controlsLayer.draw (g, bounds, controls,
+                        [this, bounds] (juce::Graphics& layer)
+                        {
+                            faceLayer.draw (layer, bounds, {},
+                                            [this, bounds] (juce::Graphics& face)
+                                            { paintEditorFace (face, backgroundImage, bounds.toFloat()); });
+                            drawThresholdHandle (layer);
+                            drawKnobPointer (layer, attackPointerImage, attackKnobArea, attackSlider);
+                            drawKnobPointer (layer, releasePointerImage, releaseKnobArea, releaseSlider);
+                        });
+
     drawValueBubble (g, attackBubble, showAttackBubble);
     drawValueBubble (g, releaseBubble, showReleaseBubble);
     drawValueBubble (g, thresholdBubble, showThresholdBubble);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EditorBackground.h"
+#include "EditorLayerCache.h"
 #include "GRMeter.h"
 #include "GlowOverlay.h"
 #include "PluginProcessor.h"
@@ -95,7 +95,9 @@ private:
     // The parameter whose change gesture the current press opened, if any.
     juce::RangedAudioParameter* gestureParameter = nullptr;
 
-    EditorBackground background;
+    // The face never changes and the controls only when a value moves: both are kept as ready pictures.
+    EditorLayerCache faceLayer;
+    EditorLayerCache controlsLayer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TORVALEAudioProcessorEditor)
 };

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 
 using namespace edtest;
 
@@ -333,55 +332,4 @@ TEST (EditorDrawing, MissingBackgroundShowsTheNoticeAndEverythingElseStillDraws)
     glow->setVisible (true);
     EXPECT_GT (luminance (image.getPixelAt (8, 200)), luminance (withoutGlow.getPixelAt (8, 200))) << "glow";
     EXPECT_EQ (withoutGlow.getPixelAt (60, 200), image.getPixelAt (60, 200)) << "glow over the panel";
-}
-
-//==============================================================================
-TEST (EditorBackgroundCache, DrawsTheSamePixelsAsTheDirectDrawingAtEveryScale)
-{
-    OpenWindow w;
-    const auto picture = EditorProbe::backgroundImage (w.window());
-    ASSERT_EQ (picture.getWidth(), 826);
-
-    for (const juce::Image& source : {picture, juce::Image()})
-    {
-        EditorBackground cached;
-        for (const float scale : {1.0f, 2.0f, 1.5f, 1.0f})
-        {
-            const auto size = juce::roundToInt (400.0f * scale);
-            juce::Image direct (juce::Image::ARGB, size, size, true);
-            juce::Image fromCache (juce::Image::ARGB, size, size, true);
-            {
-                juce::Graphics g (direct);
-                g.addTransform (juce::AffineTransform::scale (scale));
-                EditorBackground::paintFace (g, source, {0.0f, 0.0f, 400.0f, 400.0f});
-            }
-            for (int frame = 0; frame < 2; ++frame) // the second frame comes from the cache
-            {
-                juce::Graphics g (fromCache);
-                g.addTransform (juce::AffineTransform::scale (scale));
-                cached.draw (g, source, {0, 0, 400, 400});
-                EXPECT_TRUE (cached.hasCachedFace());
-            }
-
-            const juce::Image::BitmapData a (direct, juce::Image::BitmapData::readOnly);
-            const juce::Image::BitmapData b (fromCache, juce::Image::BitmapData::readOnly);
-            int differing = 0;
-            for (int y = 0; y < size; ++y)
-                differing += std::memcmp (a.getLinePointer (y), b.getLinePointer (y),
-                                          (size_t) (size * a.pixelStride)) != 0
-                                 ? 1
-                                 : 0;
-            EXPECT_EQ (differing, 0) << "rows differ at scale " << scale
-                                     << (source.isValid() ? "" : " (no picture)");
-        }
-    }
-}
-
-TEST (EditorBackgroundCache, WindowPaintsItsFaceFromTheCache)
-{
-    OpenWindow w;
-    EXPECT_FALSE (EditorProbe::hasCachedBackground (w.window()));
-    const auto first = w.render();
-    EXPECT_TRUE (EditorProbe::hasCachedBackground (w.window()));
-    EXPECT_TRUE (differingArea (first, w.render()).isEmpty());
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+// A layer of the window that looks the same from frame to frame, kept as an opaque image of the window's
+// physical pixel size and copied onto each frame.
+//
+// The window repaints completely 30 times a second, but its face changes never and its controls only
+// when a value moves. The layer is painted with the same calls it would get on screen, into an image
+// with the screen's scale, so the copy matches the direct drawing pixel for pixel. It is painted again
+// when the component's size, the display scale or the key (what the layer shows) changes.
+class EditorLayerCache
+{
+public:
+    using Key = std::array<float, 3>;
+
+    template <typename PaintLayer>
+    void draw (juce::Graphics& g, juce::Rectangle<int> bounds, const Key& key, PaintLayer&& paintLayer)
+    {
+        const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        if (bounds.isEmpty() || scale <= 0.0f)
+            return;
+
+        if (!fits (bounds, scale, key))
+        {
+            juce::Graphics layer (prepare (bounds, scale, key));
+            layer.addTransform (juce::AffineTransform::scale (scale));
+            layer.setFont (g.getCurrentFont());
+            paintLayer (layer);
+        }
+
+        copyOnto (g, bounds, scale);
+    }
+
+    void invalidate() noexcept { image = {}; }
+    bool isValid() const noexcept { return image.isValid(); }
+
+private:
+    bool fits (juce::Rectangle<int> bounds, float scale, const Key& key) const noexcept;
+    juce::Image& prepare (juce::Rectangle<int> bounds, float scale, const Key& key);
+    void copyOnto (juce::Graphics&, juce::Rectangle<int> bounds, float scale) const;
+
+    juce::Image image;
+    juce::Rectangle<int> cachedBounds;
+    float cachedScale = 0.0f;
+    Key cachedKey{};
+};

@@ -1,0 +1,98 @@
+// The window keeps its face and its controls as ready pictures. What it paints from them must be what
+// drawing everything directly, frame after frame, would give: the same bytes, at every display scale.
+#include "ControlDrawing.h"
+#include "ControlGeometry.h"
+#include "EditorFace.h"
+#include "EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace edtest;
+
+namespace
+{
+// The window's own drawing (no children), straight from the parameter values.
+void paintDirectly (juce::Graphics& g, TORVALEAudioProcessorEditor& e, float threshold, float attack,
+                    float release)
+{
+    const auto n = [] (float v, float lo, float hi) { return (v - lo) / (hi - lo); };
+    paintEditorFace (g, EditorProbe::backgroundImage (e), {0.0f, 0.0f, 400.0f, 400.0f});
+    ControlDrawing::drawHandle (g, EditorProbe::handleImage (e), 124.0f,
+                                294.0f - 125.0f * n (threshold, -80.0f, -10.0f));
+    const auto& pointer = EditorProbe::attackPointerImage (e);
+    ControlDrawing::drawPointer (g, pointer, {200.0f, 182.0f},
+                                 ControlGeometry::pointerAngle (n (attack, 0.1f, 50.0f)));
+    ControlDrawing::drawPointer (g, pointer, {200.0f, 262.0f},
+                                 ControlGeometry::pointerAngle (n (release, 5.0f, 500.0f)));
+}
+
+int differingRows (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
+    int rows = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        rows += std::memcmp (pa.getLinePointer (y), pb.getLinePointer (y),
+                             (size_t) (a.getWidth() * pa.pixelStride)) != 0
+                    ? 1
+                    : 0;
+    return rows;
+}
+} // namespace
+
+TEST (EditorCache, CachedFramesMatchDirectDrawingAtEveryScale)
+{
+    struct Values
+    {
+        float threshold, attack, release;
+    };
+    const Values sequence[] = {{-68.0f, 26.0f, 200.0f}, {-68.0f, 26.0f, 200.0f}, {-41.3f, 26.0f, 200.0f},
+                               {-41.3f, 3.7f, 488.8f},  {-80.0f, 50.0f, 5.0f},   {-80.0f, 50.0f, 5.0f}};
+
+    for (const bool withPicture : {true, false})
+    {
+        OpenWindow w;
+        if (!withPicture)
+            EditorProbe::setBackgroundImage (w.window(), {});
+
+        for (const float scale : {1.0f, 2.0f, 1.5f, 1.0f})
+            for (const auto& v : sequence)
+            {
+                SCOPED_TRACE ("scale " + std::to_string (scale) + (withPicture ? "" : ", no picture") + ", " +
+                              std::to_string (v.threshold) + " dB " + std::to_string (v.attack) + " ms " +
+                              std::to_string (v.release) + " ms");
+                w.setHostValue (ParameterIDs::threshold, v.threshold);
+                w.setHostValue (ParameterIDs::attack, v.attack);
+                w.setHostValue (ParameterIDs::release, v.release);
+
+                const auto size = juce::roundToInt (400.0f * scale);
+                juce::Image direct (juce::Image::ARGB, size, size, true);
+                juce::Image cached (juce::Image::ARGB, size, size, true);
+                {
+                    juce::Graphics g (direct);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    paintDirectly (g, w.window(), v.threshold, v.attack, v.release);
+                }
+                {
+                    juce::Graphics g (cached);
+                    g.addTransform (juce::AffineTransform::scale (scale));
+                    w.window().paint (g);
+                }
+                EXPECT_TRUE (EditorProbe::hasCachedLayers (w.window()));
+                EXPECT_EQ (differingRows (direct, cached), 0);
+            }
+    }
+}
+
+TEST (EditorCache, ControlsMovedByTheHostShowInTheNextFrame)
+{
+    OpenWindow w;
+    const auto before = w.render();
+    w.setHostValue (ParameterIDs::release, 444.4f);
+    const auto after = w.render();
+    EXPECT_GT (differingRows (before, after), 0);
+    w.setHostValue (ParameterIDs::release, 200.0f);
+    EXPECT_EQ (differingRows (before, w.render()), 0);
+}
