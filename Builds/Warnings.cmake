@@ -8,7 +8,9 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 add_library(torvale_warnings INTERFACE)
 target_compile_options(torvale_warnings INTERFACE
-    -Wall -Wextra -Wshadow -Wno-unused-parameter -fno-fast-math)
+    -Wall -Wextra -Wshadow -Wno-unused-parameter -fno-fast-math
+    # gcc 12 misreads JUCE 7's ListenerList iterator bookkeeping as a dangling pointer.
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
 
 option(TORVALE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(TORVALE_RTSAN "Build the real-time checks with RealtimeSanitizer (clang 20 or newer)" OFF)

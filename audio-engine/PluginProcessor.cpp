@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "PluginEditor.h"
+#include "StateText.h"
 
 #include <cmath>
 
@@ -19,7 +20,7 @@ bool holdsOnlyFiniteValues (const juce::XmlElement& xml)
 
         const auto text = child->getStringAttribute ("value").trim();
         const double value = text.getDoubleValue();
-        if (!std::isfinite (value) || text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf"))
+        if (!std::isfinite ((float) value) || text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf"))
             return false;
     }
     return true;
@@ -149,6 +150,9 @@ void TORVALEAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TORVALEAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (!StateText::isSafeToParse (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName (parameters.state.getType()) || !holdsOnlyFiniteValues (*xml))
         return;
