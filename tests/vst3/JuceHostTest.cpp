@@ -90,8 +90,15 @@ TEST_F (JuceHostedVst3, DescribesThePluginAsAHostListsIt)
     EXPECT_EQ (description.category, expected::subCategories);
     EXPECT_EQ (description.pluginFormatName, "VST3");
     EXPECT_FALSE (description.isInstrument);
+#if JUCE_MAJOR_VERSION >= 8
+    // JUCE 8 lists the plug-in from Contents/Resources/moduleinfo.json without creating it, so
+    // the channel counts are not known until an instance exists.
+    EXPECT_EQ (description.numInputChannels, 0);
+    EXPECT_EQ (description.numOutputChannels, 0);
+#else
     EXPECT_EQ (description.numInputChannels, 2);
     EXPECT_EQ (description.numOutputChannels, 2);
+#endif
     EXPECT_EQ (juce::File (description.fileOrIdentifier), juce::File (rawhost::bundlePath()));
 }
 

@@ -113,7 +113,8 @@ TEST_F (Vst3State, SavedStateIsTheProcessorBlockFollowedByThePrivateDataTrailer)
         const auto* child = parsed->getChildByAttribute ("id", id);
         ASSERT_NE (child, nullptr);
         EXPECT_EQ (child->getTagName(), "PARAM");
-        EXPECT_DOUBLE_EQ (child->getDoubleAttribute ("value"), value);
+        // JUCE 8 writes the plain value as its range snaps it in float arithmetic (26.0000019).
+        EXPECT_NEAR (child->getDoubleAttribute ("value"), value, 1.0e-5);
     }
 
     // Then the framework's section, recording that the host bypass is off.
