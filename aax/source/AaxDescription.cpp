@@ -266,6 +266,13 @@ uint32_t categoryFromIdentity (const char* identityText)
     uint32_t bits = 0;
     for (auto token : juce::StringArray::fromTokens (identityText, "|", ""))
     {
+        // Older builds name the category, newer ones give its bits as a number.
+        if (token.trim().containsOnly ("0123456789"))
+        {
+            bits |= static_cast<uint32_t> (token.trim().getLargeIntValue());
+            continue;
+        }
+
         const auto name = token.trim().fromLastOccurrenceOf ("_", false, false);
         for (const auto& entry : names)
             if (name == entry.first)

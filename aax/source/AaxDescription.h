@@ -11,8 +11,8 @@ namespace torvale::aax
 // the questions and is gone before this returns.
 TvAaxResult describePlugin (const TvAaxCollection& collection);
 
-// The effect category named by the build's identity (a name such as "..._Dynamics", several joined
-// with '|'), as category bits; 0 if a name is not known.
+// The effect category of the build's identity, as category bits: either a number or names such as
+// "..._Dynamics", several joined with '|'; a name not known adds nothing.
 uint32_t categoryFromIdentity (const char* identityText);
 
 // The two classes a host can create through the class factory, by procedure.

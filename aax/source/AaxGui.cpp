@@ -149,6 +149,9 @@ void GuiInstance::deleteEditor()
     if (editor == nullptr)
         return;
 
+    // The framework's processor keeps a plain pointer to its editor: clear it before the editor goes.
+    if (effect != nullptr)
+        effect->getProcessor().editorBeingDeleted (editor.get());
     editor.reset();
     Module::get().trace (TVAAX_TRACE_EDITOR_DELETED, editorSerial,
                          effect != nullptr ? effect->getProcessorSerial() : 0);
