@@ -72,7 +72,8 @@ juce::String checkOggPages (const juce::File& file)
         in.setPosition (position);
         if (in.read (header, 27) != 27 || std::memcmp (header, "OggS", 4) != 0)
             return "is truncated or damaged: its Ogg pages break off " +
-                   juce::String (100.0 * (double) position / (double) fileSize, 0) + "% into the file";
+                   juce::String (juce::roundToInt (100.0 * (double) position / (double) fileSize)) +
+                   "% into the file";
 
         const int numSegments = header[26];
         std::uint8_t segments[255];

@@ -4,7 +4,13 @@
 
 namespace
 {
-constexpr float deepestReportable = 200.0f; // a gain of exactly zero
+constexpr float lowestReportableGain = 1.0e-10f; // 200 dB, for a gain of exactly zero
+const float closedBelowGain = std::pow (10.0f, -GateAnalysis::closedAboveDb / 20.0f);
+} // namespace
+
+float GateAnalysis::reductionDb (float gain) noexcept
+{
+    return gain >= 1.0f ? 0.0f : -20.0f * std::log10 (std::max (gain, lowestReportableGain));
 }
 
 GateAnalysis::GateAnalysis (double sampleRateIn, juce::int64 expectedLengthIn, int numColumns)
@@ -63,29 +69,28 @@ void GateAnalysis::add (const juce::AudioBuffer<float>& input, const juce::Audio
         }
 
         if (louderIn > quietestMeasurable)
-        {
-            const float ratio = itsOut / louderIn;
-            // An open gate passes samples bit for bit, and a settled one repeats its gain.
-            if (ratio != lastRatio)
-            {
-                lastRatio = ratio;
-                heldReduction = ratio >= 1.0f  ? 0.0f
-                                : ratio > 0.0f ? std::min (-20.0f * std::log10 (ratio), deepestReportable)
-                                               : deepestReportable;
-            }
-        }
+            heldGain = std::max (std::min (itsOut / louderIn, 1.0f), lowestReportableGain);
 
-        reductionSum += heldReduction;
-        deepest = std::max (deepest, (double) heldReduction);
-        if (heldReduction > closedAboveDb)
-            ++closedSamples;
+        if (heldGain < 1.0f)
+        {
+            gainProduct *= heldGain;
+            if (gainProduct < 1.0e-200)
+            {
+                int exponent = 0;
+                gainProduct = std::frexp (gainProduct, &exponent);
+                gainProductExponent += exponent;
+            }
+            lowestGain = std::min (lowestGain, heldGain);
+            if (heldGain < closedBelowGain)
+                ++closedSamples;
+        }
 
         if (column != nullptr)
         {
             if (!column->used)
-                column->reductionMin = column->reductionMax = heldReduction;
-            column->reductionMin = std::min (column->reductionMin, heldReduction);
-            column->reductionMax = std::max (column->reductionMax, heldReduction);
+                column->gainMin = column->gainMax = heldGain;
+            column->gainMin = std::min (column->gainMin, heldGain);
+            column->gainMax = std::max (column->gainMax, heldGain);
             column->used = true;
         }
 
@@ -98,8 +103,9 @@ RenderSummary GateAnalysis::summary() const
     RenderSummary s;
     s.durationSeconds = (double) samplesSeen / sampleRate;
     s.closedSeconds = (double) closedSamples / sampleRate;
-    s.deepestReductionDb = deepest;
-    s.averageReductionDb = samplesSeen > 0 ? reductionSum / (double) samplesSeen : 0.0;
+    s.deepestReductionDb = reductionDb (lowestGain);
+    const double log10OfProduct = std::log10 (gainProduct) + (double) gainProductExponent * std::log10 (2.0);
+    s.averageReductionDb = samplesSeen > 0 ? -20.0 * log10OfProduct / (double) samplesSeen : 0.0;
     s.peakIn = peakIn;
     s.peakOut = peakOut;
     s.rmsIn = valuesSeen > 0 ? std::sqrt (squaresIn / (double) valuesSeen) : 0.0;

@@ -30,9 +30,12 @@ public:
     {
         float inMin = 0.0f, inMax = 0.0f;
         float outMin = 0.0f, outMax = 0.0f;
-        float reductionMin = 0.0f, reductionMax = 0.0f;
+        float gainMin = 1.0f, gainMax = 1.0f; // linear; reductionDb() turns them into dB
         bool used = false;
     };
+
+    // Positive dB of reduction for a linear gain of at most 1.
+    static float reductionDb (float gain) noexcept;
 
     GateAnalysis (double sampleRate, juce::int64 expectedLength, int numColumns);
 
@@ -48,12 +51,14 @@ private:
     juce::int64 expectedLength;
     std::vector<Column> columns;
 
+    // Gains are kept linear and their logarithms summed as one running product (mantissa and
+    // binary exponent), so no sample pays for a logarithm.
     juce::int64 samplesSeen = 0;
     juce::int64 closedSamples = 0;
-    double reductionSum = 0.0;
-    double deepest = 0.0;
-    float heldReduction = 0.0f;
-    float lastRatio = 1.0f;
+    double gainProduct = 1.0;
+    long long gainProductExponent = 0;
+    float lowestGain = 1.0f;
+    float heldGain = 1.0f;
     float peakIn = 0.0f, peakOut = 0.0f;
     double squaresIn = 0.0, squaresOut = 0.0;
     juce::int64 valuesSeen = 0;

@@ -50,7 +50,8 @@ void ProgressBar::draw (double fraction)
                         juce::String::repeatedString ("-", barWidth - filled) + "] " +
                         juce::String (juce::roundToInt (fraction * 100.0)).paddedLeft (' ', 3) + "%";
     if (fraction > 0.02)
-        line << "  " << juce::String (juce::jmax (0.0, elapsed / fraction - elapsed), 0) << " s left";
+        line << "  " << juce::String (juce::roundToInt (juce::jmax (0.0, elapsed / fraction - elapsed)))
+             << " s left";
 
     std::fprintf (stderr, "%s\033[K", line.toRawUTF8());
     std::fflush (stderr);

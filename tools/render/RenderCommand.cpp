@@ -8,6 +8,7 @@
 #include "ProgressBar.h"
 #include "RenderPlot.h"
 
+#include <cmath>
 #include <cstdio>
 
 std::atomic<bool> renderInterrupted{false};
@@ -24,6 +25,13 @@ juce::String displayPath (const juce::File& file)
 {
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     return file.isAChildOf (cwd) ? file.getRelativePathFrom (cwd) : file.getFullPathName();
+}
+
+// "44100", or "11025.5" for a rate that is not whole.
+juce::String formatRate (double sampleRate)
+{
+    return sampleRate == std::floor (sampleRate) ? juce::String ((juce::int64) sampleRate)
+                                                 : juce::String (sampleRate, 1);
 }
 
 void report (const juce::String& subject, const juce::String& problem)
@@ -204,7 +212,7 @@ private:
         if (writer == nullptr)
         {
             report (job.output, describeEncoding (encoding) + " output cannot hold " +
-                                    juce::String (source.sampleRate, 0) + " Hz " +
+                                    formatRate (source.sampleRate) + " Hz " +
                                     describeChannels (source.numChannels) + " audio");
             return Outcome::failed;
         }
@@ -331,7 +339,7 @@ private:
             !lengthKept)
             return "the written file reads back as " + juce::String (reader->lengthInSamples) +
                    " samples of " + describeChannels ((int) reader->numChannels) + " at " +
-                   juce::String (reader->sampleRate) + " Hz instead of " +
+                   formatRate (reader->sampleRate) + " Hz instead of " +
                    juce::String (source.lengthInSamples) + "; nothing was kept";
         return {};
     }
@@ -342,7 +350,7 @@ private:
         const auto title = (job.inputFile != juce::File() ? job.inputFile.getFileName() : job.inputName) +
                            "  \xe2\x86\x92  " + job.output.getFileName();
         const auto subtitle = plugin.settingsText() + "   |   " + juce::String (summary.durationSeconds, 2) +
-                              " s, " + juce::String (source.sampleRate, 0) + " Hz " +
+                              " s, " + formatRate (source.sampleRate) + " Hz " +
                               describeChannels (source.numChannels) + "   |   gate closed " +
                               juce::String (summary.closedSeconds, 2) + " s, deepest reduction " +
                               juce::String (summary.deepestReductionDb, 1) + " dB";
@@ -367,7 +375,7 @@ private:
 
         juce::String text;
         text << job.inputName << " -> " << displayPath (job.output) << "\n";
-        text << "  format       " << juce::String (source.sampleRate, 0) << " Hz "
+        text << "  format       " << formatRate (source.sampleRate) << " Hz "
              << describeChannels (source.numChannels) << ", " << describeEncoding (encoding) << "\n";
         if (encoding.note.isNotEmpty())
             text << "  note         " << encoding.note << "\n";

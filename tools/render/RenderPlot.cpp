@@ -80,7 +80,7 @@ void shadeClosed (juce::Graphics& g, const GateAnalysis& analysis, juce::Rectang
     const auto& columns = analysis.getColumns();
     g.setColour (closedShade);
     for (size_t x = 0; x < columns.size(); ++x)
-        if (columns[x].used && columns[x].reductionMax > GateAnalysis::closedAboveDb)
+        if (columns[x].used && GateAnalysis::reductionDb (columns[x].gainMin) > GateAnalysis::closedAboveDb)
             g.fillRect (lane.getX() + (int) x, lane.getY(), 1, lane.getHeight());
 }
 
@@ -149,9 +149,9 @@ void drawReductionLane (juce::Graphics& g, const GateAnalysis& analysis, juce::R
     const auto& columns = analysis.getColumns();
     g.setColour (reductionColour.withAlpha (0.35f));
     for (size_t x = 0; x < columns.size(); ++x)
-        if (columns[x].used && columns[x].reductionMax > 0.0f)
+        if (columns[x].used && columns[x].gainMin < 1.0f)
             g.fillRect ((float) (lane.getX() + (int) x), (float) lane.getY() + 1.0f, 1.0f,
-                        columns[x].reductionMax * pixelsPerDb);
+                        juce::jmin (scaleDb, GateAnalysis::reductionDb (columns[x].gainMin)) * pixelsPerDb);
 
     // The line follows the deepest point of each column, so short dips stay visible.
     juce::Path line;
@@ -161,7 +161,9 @@ void drawReductionLane (juce::Graphics& g, const GateAnalysis& analysis, juce::R
         if (!columns[x].used)
             continue;
         const juce::Point<float> p ((float) lane.getX() + (float) x + 0.5f,
-                                    (float) lane.getY() + 1.0f + columns[x].reductionMax * pixelsPerDb);
+                                    (float) lane.getY() + 1.0f +
+                                        juce::jmin (scaleDb, GateAnalysis::reductionDb (columns[x].gainMin)) *
+                                            pixelsPerDb);
         if (!started)
             line.startNewSubPath (p);
         else
