@@ -1,4 +1,4 @@
-// Needs a display: CTest runs this executable under xvfb-run.
+// Needs a display: CTest runs this executable under run-with-xvfb.sh.
 #include "AaxFixture.h"
 
 #include <X11/Xlib.h>
