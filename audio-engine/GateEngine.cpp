@@ -47,8 +47,10 @@ float GateEngine::closedTargetDb (float level, float thresholdDb) noexcept
     if (level < floorDb)
         return closedFloorDb;
 
-    // Above the close threshold the ramp would boost a closed gate; hold it at unity instead.
-    if (level > closeDb)
+    // Above the close threshold the ramp would boost a closed gate; hold it at unity instead. At
+    // the close threshold itself the ramp's float rounding can leave a hair above 0 dB, so that
+    // level takes the unity answer too.
+    if (level >= closeDb)
         return 0.0f;
 
     return (1.0f - (level - floorDb) / rampWidthDb) * closedFloorDb;
