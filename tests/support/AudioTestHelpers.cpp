@@ -46,6 +46,18 @@ std::vector<float> steady (int numSamples, float rmsDb)
     return out;
 }
 
+std::vector<float> sweep (int numSamples, float startDb, float endDb)
+{
+    std::vector<float> out ((size_t) numSamples);
+    const float span = numSamples > 1 ? (endDb - startDb) / (float) (numSamples - 1) : 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float a = dbToGain (startDb + span * (float) i);
+        out[(size_t) i] = (i % 2 == 0) ? a : -a;
+    }
+    return out;
+}
+
 std::vector<float> join (std::initializer_list<std::vector<float>> parts)
 {
     std::vector<float> out;

@@ -17,6 +17,8 @@ std::vector<float> sine (int numSamples, double sampleRate, double frequencyHz, 
 std::vector<float> noise (int numSamples, float rmsDb, std::uint32_t seed = 1);
 // A constant-magnitude square wave: its RMS equals its level after any window.
 std::vector<float> steady (int numSamples, float rmsDb);
+// A steady signal whose level moves linearly in dB from startDb to endDb (both reached).
+std::vector<float> sweep (int numSamples, float startDb, float endDb);
 
 // Concatenates signals.
 std::vector<float> join (std::initializer_list<std::vector<float>> parts);

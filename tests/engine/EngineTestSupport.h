@@ -1,0 +1,48 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "ReferenceGate.h"
+
+#include <memory>
+#include <vector>
+
+// Drives the processor the way a host does, for the engine tests.
+namespace enginetest
+{
+struct GateSettings
+{
+    float thresholdDb;
+    float attackMs;
+    float releaseMs;
+};
+
+inline constexpr GateSettings defaultSettings{-68.0f, 26.0f, 200.0f};
+
+// Planar multichannel signal.
+using Channels = std::vector<std::vector<float>>;
+
+Channels channels (const std::vector<float>& signal, int numChannels);
+
+// A processor with a mono (1) or stereo (2) layout, prepared at the sample rate.
+std::unique_ptr<TORVALEAudioProcessor> makeProcessor (int numChannels, double sampleRate,
+                                                      int announcedBlockSize = 512);
+
+// Sets a parameter's plain value as a host does: normalised, notifying the listeners.
+void setParameter (TORVALEAudioProcessor&, const char* id, float plainValue);
+void setParameters (TORVALEAudioProcessor&, GateSettings);
+// The values the gate reads at its next block.
+GateSettings rawSettings (TORVALEAudioProcessor&);
+
+// Runs one block of `numSamples` starting at `start` through processBlock, in place.
+void processBlock (TORVALEAudioProcessor&, Channels&, int start, int numSamples);
+// Processes the whole signal in place, in blocks of blockSize (the last one shorter).
+void processInBlocks (TORVALEAudioProcessor&, Channels&, int blockSize);
+
+void referenceBlock (ReferenceGate&, Channels&, int start, int numSamples, double sampleRate, GateSettings);
+void referenceInBlocks (ReferenceGate&, Channels&, int blockSize, double sampleRate, GateSettings);
+
+// Equal values, or both not a number.
+bool sameSample (float a, float b);
+// Index of the first sample from `from` on where the two signals differ, or -1.
+long firstDifference (const Channels& a, const Channels& b, long from = 0);
+} // namespace enginetest
