@@ -24,49 +24,35 @@ void GateAnalysis::add (const juce::AudioBuffer<float>& input, const juce::Audio
                         int numSamples)
 {
     const int numChannels = juce::jmin (input.getNumChannels(), output.getNumChannels());
-    const auto numColumns = (juce::int64) columns.size();
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+
+    // Levels, channel by channel: vectorised extremes and four independent running sums.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const float* in = input.getReadPointer (ch);
+        const float* out = output.getReadPointer (ch);
+        const auto inRange = juce::FloatVectorOperations::findMinAndMax (in, numSamples);
+        const auto outRange = juce::FloatVectorOperations::findMinAndMax (out, numSamples);
+        peakIn = std::max ({peakIn, -inRange.getStart(), inRange.getEnd()});
+        peakOut = std::max ({peakOut, -outRange.getStart(), outRange.getEnd()});
+        squaresIn += sumOfSquares (in, numSamples);
+        squaresOut += sumOfSquares (out, numSamples);
+    }
+    valuesSeen += (juce::int64) numSamples * numChannels;
+
+    // The gain, sample by sample, on the louder input channel.
+    gains.resize ((size_t) numSamples);
+    const float* in0 = input.getReadPointer (0);
+    const float* out0 = output.getReadPointer (0);
+    const float* in1 = numChannels > 1 ? input.getReadPointer (1) : in0;
+    const float* out1 = numChannels > 1 ? output.getReadPointer (1) : out0;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        float louderIn = 0.0f, itsOut = 0.0f;
-        Column* column = nullptr;
-        if (numColumns > 0 && expectedLength > 0)
-            column = &columns[(size_t) juce::jlimit ((juce::int64) 0, numColumns - 1,
-                                                     (samplesSeen * numColumns) / expectedLength)];
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const float in = input.getReadPointer (ch)[i];
-            const float out = output.getReadPointer (ch)[i];
-            if (!std::isfinite (in) || !std::isfinite (out))
-                continue;
-
-            const float inAbs = std::abs (in), outAbs = std::abs (out);
-            if (inAbs > louderIn)
-            {
-                louderIn = inAbs;
-                itsOut = outAbs;
-            }
-
-            peakIn = std::max (peakIn, inAbs);
-            peakOut = std::max (peakOut, outAbs);
-            squaresIn += (double) in * in;
-            squaresOut += (double) out * out;
-            ++valuesSeen;
-
-            if (column != nullptr)
-            {
-                if (!column->used)
-                {
-                    column->inMin = column->inMax = in;
-                    column->outMin = column->outMax = out;
-                }
-                column->inMin = std::min (column->inMin, in);
-                column->inMax = std::max (column->inMax, in);
-                column->outMin = std::min (column->outMin, out);
-                column->outMax = std::max (column->outMax, out);
-            }
-        }
+        const float a = std::abs (in0[i]), b = std::abs (in1[i]);
+        const float louderIn = b > a ? b : a;
+        const float itsOut = b > a ? std::abs (out1[i]) : std::abs (out0[i]);
 
         if (louderIn > quietestMeasurable)
             heldGain = std::max (std::min (itsOut / louderIn, 1.0f), lowestReportableGain);
@@ -81,20 +67,73 @@ void GateAnalysis::add (const juce::AudioBuffer<float>& input, const juce::Audio
                 gainProductExponent += exponent;
             }
             lowestGain = std::min (lowestGain, heldGain);
-            if (heldGain < closedBelowGain)
-                ++closedSamples;
+            closedSamples += heldGain < closedBelowGain ? 1 : 0;
         }
+        gains[(size_t) i] = heldGain;
+    }
 
-        if (column != nullptr)
+    if (!columns.empty() && expectedLength > 0)
+        addToColumns (input, output, numChannels, numSamples);
+
+    samplesSeen += numSamples;
+}
+
+double GateAnalysis::sumOfSquares (const float* samples, int numSamples) noexcept
+{
+    double sums[4] = {};
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+        for (int k = 0; k < 4; ++k)
+            sums[k] += (double) samples[i + k] * samples[i + k];
+    for (; i < numSamples; ++i)
+        sums[0] += (double) samples[i] * samples[i];
+    return (sums[0] + sums[1]) + (sums[2] + sums[3]);
+}
+
+void GateAnalysis::addToColumns (const juce::AudioBuffer<float>& input,
+                                 const juce::AudioBuffer<float>& output, int numChannels, int numSamples)
+{
+    const auto numColumns = (juce::int64) columns.size();
+    auto columnOf = [&] (juce::int64 sample)
+    { return juce::jlimit ((juce::int64) 0, numColumns - 1, (sample * numColumns) / expectedLength); };
+
+    for (int start = 0; start < numSamples;)
+    {
+        // The run of samples of this block that falls into one column.
+        const auto index = columnOf (samplesSeen + start);
+        // Sample s lies in column floor(s * columns / length): the next column starts at the first s
+        // with s * columns >= (index + 1) * length.
+        const auto nextColumnStarts = ((index + 1) * expectedLength + numColumns - 1) / numColumns;
+        const int end = index == numColumns - 1
+                            ? numSamples
+                            : (int) juce::jlimit ((juce::int64) start + 1, (juce::int64) numSamples,
+                                                  nextColumnStarts - samplesSeen);
+
+        auto& column = columns[(size_t) index];
+        auto merge = [&column] (float& low, float& high, juce::Range<float> range)
         {
-            if (!column->used)
-                column->gainMin = column->gainMax = heldGain;
-            column->gainMin = std::min (column->gainMin, heldGain);
-            column->gainMax = std::max (column->gainMax, heldGain);
-            column->used = true;
-        }
+            low = column.used ? std::min (low, range.getStart()) : range.getStart();
+            high = column.used ? std::max (high, range.getEnd()) : range.getEnd();
+        };
 
-        ++samplesSeen;
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto inRange =
+                juce::FloatVectorOperations::findMinAndMax (input.getReadPointer (ch) + start, end - start);
+            auto outRange =
+                juce::FloatVectorOperations::findMinAndMax (output.getReadPointer (ch) + start, end - start);
+            if (ch > 0)
+            {
+                inRange = inRange.getUnionWith (juce::Range<float> (column.inMin, column.inMax));
+                outRange = outRange.getUnionWith (juce::Range<float> (column.outMin, column.outMax));
+            }
+            merge (column.inMin, column.inMax, inRange);
+            merge (column.outMin, column.outMax, outRange);
+        }
+        merge (column.gainMin, column.gainMax,
+               juce::FloatVectorOperations::findMinAndMax (gains.data() + start, end - start));
+        column.used = true;
+        start = end;
     }
 }
 

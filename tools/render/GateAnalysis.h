@@ -47,6 +47,10 @@ public:
     juce::int64 getNumSamples() const noexcept { return samplesSeen; }
 
 private:
+    static double sumOfSquares (const float* samples, int numSamples) noexcept;
+    void addToColumns (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output,
+                       int numChannels, int numSamples);
+
     double sampleRate;
     juce::int64 expectedLength;
     std::vector<Column> columns;
@@ -62,6 +66,7 @@ private:
     float peakIn = 0.0f, peakOut = 0.0f;
     double squaresIn = 0.0, squaresOut = 0.0;
     juce::int64 valuesSeen = 0;
+    std::vector<float> gains; // of the current block, for the columns
 };
 
 // "-12.3 dBFS", or "-inf dBFS" for silence.
