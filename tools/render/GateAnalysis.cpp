@@ -8,6 +8,16 @@ constexpr float lowestReportableGain = 1.0e-10f; // 200 dB, for a gain of exactl
 const float closedBelowGain = std::pow (10.0f, -GateAnalysis::closedAboveDb / 20.0f);
 } // namespace
 
+float GateAnalysis::Column::inRms() const noexcept
+{
+    return values > 0 ? (float) std::sqrt (inSquares / (double) values) : 0.0f;
+}
+
+float GateAnalysis::Column::outRms() const noexcept
+{
+    return values > 0 ? (float) std::sqrt (outSquares / (double) values) : 0.0f;
+}
+
 float GateAnalysis::reductionDb (float gain) noexcept
 {
     return gain >= 1.0f ? 0.0f : -20.0f * std::log10 (std::max (gain, lowestReportableGain));
@@ -132,6 +142,16 @@ void GateAnalysis::addToColumns (const juce::AudioBuffer<float>& input,
         }
         merge (column.gainMin, column.gainMax,
                juce::FloatVectorOperations::findMinAndMax (gains.data() + start, end - start));
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            column.inSquares += sumOfSquares (input.getReadPointer (ch) + start, end - start);
+            column.outSquares += sumOfSquares (output.getReadPointer (ch) + start, end - start);
+        }
+        for (int i = start; i < end; ++i)
+            column.gainSum += gains[(size_t) i];
+        column.frames += end - start;
+        column.values += (juce::int64) (end - start) * numChannels;
         column.used = true;
         start = end;
     }

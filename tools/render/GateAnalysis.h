@@ -31,7 +31,14 @@ public:
         float inMin = 0.0f, inMax = 0.0f;
         float outMin = 0.0f, outMax = 0.0f;
         float gainMin = 1.0f, gainMax = 1.0f; // linear; reductionDb() turns them into dB
+        double inSquares = 0.0, outSquares = 0.0, gainSum = 0.0;
+        juce::int64 frames = 0, values = 0; // values: frames times channels
         bool used = false;
+
+        // Over all channels of the column's samples; a long file's columns are mostly peaks.
+        float inRms() const noexcept;
+        float outRms() const noexcept;
+        float averageGain() const noexcept { return frames > 0 ? (float) (gainSum / (double) frames) : 1.0f; }
     };
 
     // Positive dB of reduction for a linear gain of at most 1.

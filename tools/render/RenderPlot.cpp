@@ -108,18 +108,29 @@ void drawWaveformLane (juce::Graphics& g, const GateAnalysis& analysis, juce::Re
     g.drawText (juce::String (juce::roundToInt (floorDb)), lane.getX() - 44, juce::roundToInt (centreY) - 8,
                 38, 16, juce::Justification::centredRight, false);
 
-    g.setColour (colour);
+    // Peaks in a light tint, the column's RMS solid over them: over a long file every column
+    // holds a peak near full scale, and only the RMS still shows where the gate closed.
     const auto& columns = analysis.getColumns();
     for (size_t x = 0; x < columns.size(); ++x)
     {
         const auto& c = columns[x];
         if (!c.used)
             continue;
+        const float px = (float) (lane.getX() + (int) x);
         const float top = dbHeight (std::max (0.0f, output ? c.outMax : c.inMax));
         const float bottom = dbHeight (std::max (0.0f, -(output ? c.outMin : c.inMin)));
         if (top > 0.0f || bottom > 0.0f)
-            g.fillRect ((float) (lane.getX() + (int) x), centreY - top * half, 1.0f,
-                        juce::jmax (1.0f, (top + bottom) * half));
+        {
+            g.setColour (colour.withAlpha (0.35f));
+            g.fillRect (px, centreY - top * half, 1.0f, juce::jmax (1.0f, (top + bottom) * half));
+        }
+
+        const float rms = dbHeight (output ? c.outRms() : c.inRms());
+        if (rms > 0.0f)
+        {
+            g.setColour (colour);
+            g.fillRect (px, centreY - rms * half, 1.0f, juce::jmax (1.0f, 2.0f * rms * half));
+        }
     }
 
     drawVerticalCaption (g, name, lane);
@@ -147,23 +158,28 @@ void drawReductionLane (juce::Graphics& g, const GateAnalysis& analysis, juce::R
     }
 
     const auto& columns = analysis.getColumns();
-    g.setColour (reductionColour.withAlpha (0.35f));
-    for (size_t x = 0; x < columns.size(); ++x)
-        if (columns[x].used && columns[x].gainMin < 1.0f)
-            g.fillRect ((float) (lane.getX() + (int) x), (float) lane.getY() + 1.0f, 1.0f,
-                        juce::jmin (scaleDb, GateAnalysis::reductionDb (columns[x].gainMin)) * pixelsPerDb);
+    const float top = (float) lane.getY() + 1.0f;
+    auto yFor = [&] (float gain)
+    { return top + juce::jmin (scaleDb, GateAnalysis::reductionDb (gain)) * pixelsPerDb; };
 
-    // The line follows the deepest point of each column, so short dips stay visible.
+    // The column's average reduction as area and line, and its range as a lighter band, so that
+    // a long file shows how deep the gate went as well as how far it usually was.
     juce::Path line;
     bool started = false;
     for (size_t x = 0; x < columns.size(); ++x)
     {
-        if (!columns[x].used)
+        const auto& c = columns[x];
+        if (!c.used)
             continue;
-        const juce::Point<float> p ((float) lane.getX() + (float) x + 0.5f,
-                                    (float) lane.getY() + 1.0f +
-                                        juce::jmin (scaleDb, GateAnalysis::reductionDb (columns[x].gainMin)) *
-                                            pixelsPerDb);
+        const float px = (float) (lane.getX() + (int) x);
+        const float average = yFor (c.averageGain());
+
+        g.setColour (reductionColour.withAlpha (0.3f));
+        g.fillRect (px, top, 1.0f, average - top);
+        g.setColour (reductionColour.withAlpha (0.2f));
+        g.fillRect (px, yFor (c.gainMax), 1.0f, juce::jmax (1.0f, yFor (c.gainMin) - yFor (c.gainMax)));
+
+        const juce::Point<float> p (px + 0.5f, average);
         if (!started)
             line.startNewSubPath (p);
         else
@@ -248,6 +264,10 @@ juce::Image draw (const GateAnalysis& analysis, const juce::String& title, const
     g.drawText (subtitle, marginLeft, 36, width - marginLeft - marginRight, 18,
                 juce::Justification::centredLeft, true);
     drawLegend (g, width - marginRight, 58);
+    g.setColour (faintInk);
+    g.setFont (makeFont (12.0f));
+    g.drawText ("per pixel column: peak (light) and RMS (solid); reduction average (line) and range (band)",
+                marginLeft, 58, 560, 20, juce::Justification::centredLeft, true);
 
     const juce::Rectangle<int> span (marginLeft, 0, columns, height);
     const juce::Rectangle<int> inputLane (marginLeft, 84, columns, 140);
