@@ -77,7 +77,7 @@ bool acceptsLayout (juce::AudioProcessor& processor, const juce::AudioChannelSet
     layout.inputBuses.add (input);
     layout.outputBuses.add (output);
 
-    // Buses beyond the main ones keep their current sets; a side chain may be switched off.
+    // Buses beyond the main ones keep their current sets.
     for (int i = 1; i < processor.getBusCount (true); ++i)
         layout.inputBuses.add (processor.getBus (true, i)->getCurrentLayout());
     for (int i = 1; i < processor.getBusCount (false); ++i)
