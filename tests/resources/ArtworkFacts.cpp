@@ -79,8 +79,8 @@ testing::AssertionResult checkGrooveEnds (const juce::Image& background, float d
     if (!column)
         return fail (juce::String (name) + ": no dark groove at x " + juce::String (x));
 
-    if (std::abs (column->first - slot.getY()) > placementTolerance + 1 ||
-        std::abs (column->last + 1 - slot.getBottom()) > placementTolerance + 1)
+    if ((float) std::abs (column->first - slot.getY()) > placementTolerance ||
+        (float) std::abs (column->last + 1 - slot.getBottom()) > placementTolerance)
         return fail (juce::String (name) + ": groove runs from y " + juce::String (column->first) + " to " +
                      juce::String (column->last + 1) + ", expected " + juce::String (slot.getY()) + " to " +
                      juce::String (slot.getBottom()));
@@ -296,12 +296,12 @@ testing::AssertionResult glowMaskIsThePanelSilhouette (const juce::Image& mask)
 
 testing::AssertionResult pointerIsALineAtTheMinimumAngle (const juce::Image& pointer)
 {
-    const juce::Point<float> pivot{pointer.getWidth() * 0.5f, pointer.getHeight() * 0.5f};
+    const juce::Point<float> pivot{(float) pointer.getWidth() * 0.5f, (float) pointer.getHeight() * 0.5f};
 
     // The line's body; its soft edge is checked separately below.
     const auto line = spoke (pointer, pivot, 128);
     const auto expectedPixels = (pointerFarthest - pointerNearest) * pointerWidth;
-    if (line.count < expectedPixels * 0.5f || line.count > expectedPixels * 2.0f)
+    if ((float) line.count < expectedPixels * 0.5f || (float) line.count > expectedPixels * 2.0f)
         return fail ("pointer line has " + juce::String (line.count) + " opaque pixels");
 
     if (std::abs (line.angleDegrees - pointerAngle) > 2.0f)
@@ -334,8 +334,8 @@ testing::AssertionResult handleBeadIsCentredAndTranslucent (const juce::Image& h
     if (std::abs (bead.centroid.x - beadCentre.x) > 1.5f || std::abs (bead.centroid.y - beadCentre.y) > 1.5f)
         return fail ("bead centred at " + describe (bead.centroid) + ", expected " + describe (beadCentre));
 
-    if (std::abs (bead.bounds.getWidth() - beadDiameter) > 3.0f ||
-        std::abs (bead.bounds.getHeight() - beadDiameter) > 3.0f)
+    if (std::abs ((float) bead.bounds.getWidth() - beadDiameter) > 3.0f ||
+        std::abs ((float) bead.bounds.getHeight() - beadDiameter) > 3.0f)
         return fail ("bead spans " + bead.bounds.toString());
 
     if (std::abs (bead.medianAlpha - beadAlpha) > 12)

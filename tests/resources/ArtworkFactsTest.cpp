@@ -85,8 +85,8 @@ juce::Image rotated (const juce::Image& source, float degrees)
     juce::Graphics g (copy);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.drawImageTransformed (source, juce::AffineTransform::rotation (juce::degreesToRadians (degrees),
-                                                                     source.getWidth() * 0.5f,
-                                                                     source.getHeight() * 0.5f));
+                                                                     (float) source.getWidth() * 0.5f,
+                                                                     (float) source.getHeight() * 0.5f));
     return copy;
 }
 
@@ -122,6 +122,17 @@ auto shiftBy (int dx, int dy)
 auto rotateBy (float degrees)
 {
     return [=] (const juce::Image& image) { return rotated (image, degrees); };
+}
+
+// The middle of the meter groove moved down within itself: the groove's ends stay, its sockets move.
+juce::Image meterSocketsMoved (const juce::Image& background)
+{
+    const auto insideGroove = juce::Rectangle<int>::leftTopRightBottom (566, 325, 598, 612);
+    auto copy = background.createCopy();
+    juce::Graphics g (copy);
+    g.reduceClipRegion (insideGroove);
+    g.drawImageAt (background.getClippedImage (insideGroove), insideGroove.getX(), insideGroove.getY() + 4);
+    return copy;
 }
 
 // A restyle keeps the shapes: darker overall, or the same shapes in another colour.
@@ -178,7 +189,9 @@ INSTANTIATE_TEST_SUITE_P (
                     true},
         AlteredCopy{"MeterSlotShiftedRight", &backgroundVariant3(), meterGrooveHoldsTheDots, shiftBy (4, 0),
                     false},
-        AlteredCopy{"MeterSocketsShiftedDown", &backgroundVariant3(), meterGrooveHoldsTheDots, shiftBy (0, 3),
+        AlteredCopy{"MeterSlotShiftedDown", &backgroundVariant3(), meterGrooveHoldsTheDots, shiftBy (0, 3),
+                    false},
+        AlteredCopy{"MeterSocketsMoved", &backgroundVariant3(), meterGrooveHoldsTheDots, meterSocketsMoved,
                     false},
         AlteredCopy{"MeterSlotDarkened", &backgroundVariant3(), meterGrooveHoldsTheDots, darkened, true},
         AlteredCopy{"LogoShiftedUp", &backgroundVariant3(), logoFillsTheLinkArea, shiftBy (0, -4), false},
