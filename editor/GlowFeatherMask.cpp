@@ -1,5 +1,7 @@
 #include "GlowFeatherMask.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -160,6 +162,50 @@ juce::Image buildGlowFeatherMask (const juce::Image& mask, int width, int height
     return result;
 }
 
+juce::RectangleList<int> getGlowFeatherMaskCutRectangles (const juce::Image& featherMask, int maxRectangles)
+{
+    juce::RectangleList<int> cut;
+
+    if (!featherMask.isValid())
+        return cut;
+
+    const juce::Image::BitmapData factors (featherMask, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < factors.height; ++y)
+    {
+        const auto* line = factors.getLinePointer (y);
+
+        for (int x = 0; x < factors.width;)
+        {
+            if (line[x * factors.pixelStride] != 0)
+            {
+                ++x;
+                continue;
+            }
+
+            const auto start = x;
+            while (x < factors.width && line[x * factors.pixelStride] == 0)
+                ++x;
+
+            cut.addWithoutMerging ({start, y, x - start, 1});
+        }
+    }
+
+    cut.consolidate();
+
+    std::vector<juce::Rectangle<int>> largest (cut.begin(), cut.end());
+    std::sort (
+        largest.begin(), largest.end(),
+        [] (auto a, auto b)
+        { return (juce::int64) a.getWidth() * a.getHeight() > (juce::int64) b.getWidth() * b.getHeight(); });
+    largest.resize (juce::jmin (largest.size(), (size_t) juce::jmax (0, maxRectangles)));
+
+    juce::RectangleList<int> result;
+    for (auto r : largest)
+        result.addWithoutMerging (r);
+    return result;
+}
+
 void applyGlowFeatherMask (juce::Image& buffer, const juce::Image& featherMask)
 {
     if (!buffer.isValid() || !featherMask.isValid())
@@ -175,32 +221,84 @@ void applyGlowFeatherMask (juce::Image& buffer, const juce::Image& featherMask)
 
     const juce::Image::BitmapData pixels (buffer, juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData factors (featherMask, juce::Image::BitmapData::readOnly);
+    jassert (pixels.pixelStride == (int) sizeof (juce::PixelARGB) && factors.pixelStride == 1);
+
+    // PixelARGB::unpremultiply for every alpha and channel value, without its divisions.
+    static const auto unpremultiplyTable = []
+    {
+        std::array<juce::uint8, 256 * 256> table{};
+        for (int alpha = 0; alpha < 256; ++alpha)
+        {
+            for (int c = 0; c < 256; ++c)
+            {
+                juce::PixelARGB p;
+                p.setARGB ((juce::uint8) alpha, (juce::uint8) c, 0, 0);
+                p.unpremultiply();
+                table[(size_t) alpha * 256 + (size_t) c] = p.getRed();
+            }
+        }
+        return table;
+    }();
+
+    constexpr int run = 8;
+    constexpr juce::uint64 allKept = ~(juce::uint64) 0;
 
     for (int y = 0; y < pixels.height; ++y)
     {
-        auto* line = pixels.getLinePointer (y);
+        auto* line = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
         const auto* factorLine = factors.getLinePointer (y);
+        int x = 0;
 
-        for (int x = 0; x < pixels.width; ++x)
+        while (x < pixels.width)
         {
+            // Most of the buffer is either wholly kept or wholly cut: step over such runs at once.
+            const auto runEnd = [&] (int from, juce::uint64 pattern)
+            {
+                while (from + run <= pixels.width)
+                {
+                    juce::uint64 eight;
+                    std::memcpy (&eight, factorLine + from, sizeof (eight));
+                    if (eight != pattern)
+                        break;
+                    from += run;
+                }
+                return from;
+            };
+
+            if (const auto keptEnd = runEnd (x, allKept); keptEnd > x)
+            {
+                x = keptEnd;
+                continue;
+            }
+
+            if (const auto cutEnd = runEnd (x, 0); cutEnd > x)
+            {
+                std::memset (line + x, 0, (size_t) (cutEnd - x) * sizeof (juce::PixelARGB));
+                x = cutEnd;
+                continue;
+            }
+
             const auto m = (juce::uint32) factorLine[x];
+            auto& pixel = line[x++];
 
             if (m == 255)
                 continue;
 
-            auto* pixel = reinterpret_cast<juce::PixelARGB*> (line + x * pixels.pixelStride);
-
             if (m == 0)
             {
-                pixel->setARGB (0, 0, 0, 0);
+                pixel.setARGB (0, 0, 0, 0);
                 continue;
             }
 
-            // The round trip through an unpremultiplied Colour, as reading and writing the pixel would do.
-            auto colour = pixel->getUnpremultiplied();
-            colour.setAlpha ((juce::uint8) ((colour.getAlpha() * m) / 255));
-            colour.premultiply();
-            *pixel = colour;
+            // The round trip through an unpremultiplied Colour, as reading and writing the pixel would do:
+            // unpremultiply (from the table), scale the alpha, premultiply again.
+            const auto alpha = pixel.getAlpha();
+            const auto* unpremultiplied = unpremultiplyTable.data() + (size_t) alpha * 256;
+            juce::PixelARGB result;
+            result.setARGB ((juce::uint8) ((alpha * m) / 255), unpremultiplied[pixel.getRed()],
+                            unpremultiplied[pixel.getGreen()], unpremultiplied[pixel.getBlue()]);
+            result.premultiply();
+            pixel = result;
         }
     }
 }

@@ -14,3 +14,6 @@ juce::Image buildGlowFeatherMask (const juce::Image& mask, int width, int height
 // unpremultiplied colour, exactly as reading and writing each pixel as a Colour would. The factor image
 // must have the buffer's size.
 void applyGlowFeatherMask (juce::Image& buffer, const juce::Image& featherMask);
+
+// Up to maxRectangles of the largest rectangles where the factor image is 0, none overlapping.
+juce::RectangleList<int> getGlowFeatherMaskCutRectangles (const juce::Image& featherMask, int maxRectangles);

@@ -1,7 +1,6 @@
 #include "GlowOverlay.h"
 
 #include "GlowFeatherMask.h"
-#include "GlowRender.h"
 
 GlowOverlay::GlowOverlay (const GlowConfig& c)
     : config (c)
@@ -110,12 +109,30 @@ void GlowOverlay::paint (juce::Graphics& g)
     applyFeatherMask();
 
     g.setOpacity (1.0f);
+
+    // The silhouette's pixels are transparent: drawing them would change nothing. A few large
+    // rectangles of it are left out; a finer clip costs the renderer more than it saves.
+    juce::Graphics::ScopedSaveState state (g);
+    if (maskImage.isValid())
+        for (const auto& r : cutRectangles)
+            g.excludeClipRegion (r);
+
     g.drawImageAt (glowBuffer, 0, 0);
+}
+
+bool GlowOverlay::featherMaskIsStale() const
+{
+    return !featherMaskValid || !featherMask.isValid() || featherMask.getBounds() != glowBuffer.getBounds();
 }
 
 void GlowOverlay::renderGlow()
 {
-    renderGlowImage (glowBuffer, config, pulseIntensity, ambientIntensity, glowX, glowY);
+    // Built first, so that the render can skip what the mask is about to clear.
+    if (glowBuffer.isValid() && maskImage.isValid() && featherMaskIsStale())
+        buildFeatherMask();
+
+    renderer.render (glowBuffer, config, pulseIntensity, ambientIntensity, glowX, glowY,
+                     maskImage.isValid() ? featherMask : juce::Image());
 }
 
 void GlowOverlay::applyFeatherMask()
@@ -123,7 +140,7 @@ void GlowOverlay::applyFeatherMask()
     if (!glowBuffer.isValid() || !maskImage.isValid())
         return;
 
-    if (!featherMaskValid || !featherMask.isValid() || featherMask.getBounds() != glowBuffer.getBounds())
+    if (featherMaskIsStale())
         buildFeatherMask();
 
     applyGlowFeatherMask (glowBuffer, featherMask);
@@ -133,5 +150,6 @@ void GlowOverlay::buildFeatherMask()
 {
     featherMask = buildGlowFeatherMask (maskImage, glowBuffer.getWidth(), glowBuffer.getHeight(),
                                         (int) config.maskX, (int) config.maskY, config.featherRadius);
+    cutRectangles = getGlowFeatherMaskCutRectangles (featherMask, 4);
     featherMaskValid = true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GlowConfig.h"
+#include "GlowRender.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,6 +42,7 @@ private:
     void renderGlow();
     void applyFeatherMask();
     void buildFeatherMask();
+    bool featherMaskIsStale() const;
 
     GlowConfig config;
     juce::Image maskImage;
@@ -55,6 +57,10 @@ private:
     bool breathing = false;
     juce::Image featherMask;
     bool featherMaskValid = false;
+
+    // Kept between frames: the gradient geometry, and large parts of where the cut glow is always empty.
+    GlowRenderer renderer;
+    juce::RectangleList<int> cutRectangles;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowOverlay)
 };

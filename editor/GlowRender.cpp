@@ -1,5 +1,8 @@
 #include "GlowRender.h"
 
+#include <cstring>
+#include <optional>
+
 namespace
 {
 // withAlpha asserts on values outside [0, 1]; clamping first gives the same byte.
@@ -7,6 +10,47 @@ juce::Colour withClampedAlpha (juce::Colour colour, float alpha)
 {
     return colour.withAlpha (juce::jlimit (0.0f, 1.0f, alpha));
 }
+
+bool drawsPart (float intensity)
+{
+    return intensity > 0.001f;
+}
+}
+
+juce::ColourGradient makeGlowPulseGradient (const GlowConfig& config, float pulse, float w, float h)
+{
+    const auto longSide = juce::jmax (w, h);
+    const auto white = juce::Colours::white;
+
+    juce::ColourGradient gradient (withClampedAlpha (white, pulse), w / 2.0f, h / 2.0f,
+                                   withClampedAlpha (config.outerTint, 0.0f), w / 2.0f + 0.95f * longSide,
+                                   h / 2.0f, true);
+    gradient.addColour (0.1, withClampedAlpha (white, 0.85f * pulse));
+    gradient.addColour (0.25, withClampedAlpha (config.innerTint, 0.6f * pulse));
+    gradient.addColour (0.4, withClampedAlpha (config.innerTint, 0.35f * pulse));
+    gradient.addColour (0.55, withClampedAlpha (config.outerTint, 0.2f * pulse));
+    gradient.addColour (0.7, withClampedAlpha (config.outerTint, 0.1f * pulse));
+    // Lands behind the end colour, which also sits at 1.0.
+    gradient.addColour (1.0, withClampedAlpha (config.outerTint, 0.05f * pulse));
+    return gradient;
+}
+
+juce::ColourGradient makeGlowAmbientGradient (const GlowConfig& config, float ambient, float w, float h,
+                                              float centreX, float centreY)
+{
+    const auto longSide = juce::jmax (w, h);
+    const auto white = juce::Colours::white;
+    const auto cx = w * centreX;
+    const auto cy = h * centreY;
+
+    juce::ColourGradient gradient (withClampedAlpha (white, ambient), cx, cy,
+                                   withClampedAlpha (config.outerTint, 0.0f),
+                                   cx + config.ambientRadius * longSide, cy, true);
+    gradient.addColour (0.15, withClampedAlpha (white, 0.75f * ambient));
+    gradient.addColour (0.3, withClampedAlpha (config.innerTint, 0.45f * ambient));
+    gradient.addColour (0.5, withClampedAlpha (config.outerTint, 0.15f * ambient));
+    gradient.addColour (0.7, withClampedAlpha (config.outerTint, 0.03f * ambient));
+    return gradient;
 }
 
 void renderGlowImage (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
@@ -19,40 +63,97 @@ void renderGlowImage (juce::Image& buffer, const GlowConfig& config, float pulse
 
     const auto w = (float) buffer.getWidth();
     const auto h = (float) buffer.getHeight();
-    const auto longSide = juce::jmax (w, h);
-    const auto white = juce::Colours::white;
     const juce::Rectangle<float> area (0.0f, 0.0f, w, h);
-
     juce::Graphics g (buffer);
 
-    if (pulse > 0.001f)
+    if (drawsPart (pulse))
     {
-        juce::ColourGradient gradient (withClampedAlpha (white, pulse), w / 2.0f, h / 2.0f,
-                                       withClampedAlpha (config.outerTint, 0.0f), w / 2.0f + 0.95f * longSide,
-                                       h / 2.0f, true);
-        gradient.addColour (0.1, withClampedAlpha (white, 0.85f * pulse));
-        gradient.addColour (0.25, withClampedAlpha (config.innerTint, 0.6f * pulse));
-        gradient.addColour (0.4, withClampedAlpha (config.innerTint, 0.35f * pulse));
-        gradient.addColour (0.55, withClampedAlpha (config.outerTint, 0.2f * pulse));
-        gradient.addColour (0.7, withClampedAlpha (config.outerTint, 0.1f * pulse));
-        // Lands behind the end colour, which also sits at 1.0.
-        gradient.addColour (1.0, withClampedAlpha (config.outerTint, 0.05f * pulse));
-        g.setGradientFill (gradient);
+        g.setGradientFill (makeGlowPulseGradient (config, pulse, w, h));
         g.fillRect (area);
     }
 
-    if (ambient > 0.001f)
+    if (drawsPart (ambient))
     {
-        const auto cx = w * centreX;
-        const auto cy = h * centreY;
-        juce::ColourGradient gradient (withClampedAlpha (white, ambient), cx, cy,
-                                       withClampedAlpha (config.outerTint, 0.0f),
-                                       cx + config.ambientRadius * longSide, cy, true);
-        gradient.addColour (0.15, withClampedAlpha (white, 0.75f * ambient));
-        gradient.addColour (0.3, withClampedAlpha (config.innerTint, 0.45f * ambient));
-        gradient.addColour (0.5, withClampedAlpha (config.outerTint, 0.15f * ambient));
-        gradient.addColour (0.7, withClampedAlpha (config.outerTint, 0.03f * ambient));
-        g.setGradientFill (gradient);
+        g.setGradientFill (makeGlowAmbientGradient (config, ambient, w, h, centreX, centreY));
         g.fillRect (area);
+    }
+}
+
+void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
+                           float centreX, float centreY, const juce::Image& factors)
+{
+    if (!buffer.isValid() || buffer.getFormat() != juce::Image::ARGB)
+        return;
+
+    const auto width = buffer.getWidth();
+    const auto height = buffer.getHeight();
+    const auto w = (float) width;
+    const auto h = (float) height;
+    const auto withPulse = drawsPart (pulse);
+    const auto withAmbient = drawsPart (ambient);
+
+    if (withPulse)
+    {
+        const auto gradient = makeGlowPulseGradient (config, pulse, w, h);
+        pulseIndices.update (gradient, width, height);
+        buildGlowGradientColours (gradient, pulseColours);
+    }
+
+    if (withAmbient)
+    {
+        const auto gradient = makeGlowAmbientGradient (config, ambient, w, h, centreX, centreY);
+        ambientIndices.update (gradient, width, height);
+        buildGlowGradientColours (gradient, ambientColours);
+    }
+
+    const auto useFactors = factors.isValid() && factors.getFormat() == juce::Image::SingleChannel &&
+                            factors.getBounds() == buffer.getBounds();
+    std::optional<juce::Image::BitmapData> factorData;
+    if (useFactors)
+        factorData.emplace (factors, juce::Image::BitmapData::readOnly);
+
+    const juce::Image::BitmapData out (buffer, juce::Image::BitmapData::writeOnly);
+    jassert (out.pixelStride == (int) sizeof (juce::PixelARGB));
+
+    for (int y = 0; y < height; ++y)
+    {
+        auto* dest = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
+        const auto* factor = useFactors ? factorData->getLinePointer (y) : nullptr;
+        const auto* pulseLine = withPulse ? pulseIndices.getLine (y) : nullptr;
+        const auto* ambientLine = withAmbient ? ambientIndices.getLine (y) : nullptr;
+
+        for (int x = 0; x < width; ++x)
+        {
+            if (factor != nullptr && factor[x] == 0)
+            {
+                // Runs of cleared pixels, the bulk of a masked buffer, go in one write.
+                auto end = x + 1;
+                while (end < width && factor[end] == 0)
+                    ++end;
+
+                std::memset (dest + x, 0, (size_t) (end - x) * sizeof (juce::PixelARGB));
+                x = end - 1;
+                continue;
+            }
+
+            // The two fills in order over a cleared pixel, as Graphics blends them. Blending over a
+            // cleared pixel yields the source itself, and blending a fully transparent source
+            // changes nothing, so both are skipped.
+            juce::PixelARGB pixel;
+            pixel.setARGB (0, 0, 0, 0);
+
+            if (withPulse)
+                pixel = pulseColours[pulseLine[x]];
+
+            if (withAmbient)
+            {
+                const auto& source = ambientColours[ambientLine[x]];
+
+                if (source.getNativeARGB() != 0)
+                    pixel.blend (source);
+            }
+
+            dest[x] = pixel;
+        }
     }
 }

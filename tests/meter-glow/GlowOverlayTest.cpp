@@ -421,27 +421,57 @@ TEST (GlowOverlay, PanelMaskPaintMatchesThePerPixelDescription)
     GlowOverlay overlay ({});
     overlay.setMaskImage (mask);
     overlay.setSize (400, 400);
-    overlay.setGlowPosition (0.2f, 0.85f);
-    overlay.setBreathing (true);
     overlay.triggerFlash();
-    tick (overlay, 12);
 
-    const auto fast = render (overlay);
-
-    juce::Image slow (juce::Image::ARGB, 400, 400, true, juce::SoftwareImageType());
-    juce::Image scratch (juce::Image::ARGB, 400, 400, true, juce::SoftwareImageType());
+    // Over a busy background, so that anything drawn where nothing should be shows.
+    juce::Image background (juce::Image::ARGB, 400, 400, true, juce::SoftwareImageType());
     {
-        juce::Graphics g (slow);
-        glowreference::paintPerPixel (g, overlay, scratch);
+        juce::Random random (0xb6);
+        const juce::Image::BitmapData data (background, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 400; ++x)
+            {
+                const auto a = (juce::uint8) random.nextInt (256);
+                reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y))
+                    ->setARGB (a, (juce::uint8) random.nextInt (a + 1), (juce::uint8) random.nextInt (a + 1),
+                               (juce::uint8) random.nextInt (a + 1));
+            }
     }
 
-    EXPECT_TRUE (sameBytes (fast, slow));
+    struct Moment
+    {
+        int ticks;
+        float x, y;
+        bool breathing;
+    };
 
-    // The panel in the middle stays clear; the margin glows.
-    EXPECT_EQ (storedPixel (fast, 200, 200), 0u);
-    EXPECT_EQ (storedPixel (fast, 100, 250), 0u);
-    EXPECT_GT (alphaAt (fast, 200, 15), 0);
-    EXPECT_GT (alphaAt (fast, 15, 200), 0);
+    // Mid-flash, pointer moves (in and out of the window), breathing, and the steady ambient glow.
+    for (auto m :
+         {Moment{12, 0.2f, 0.85f, false}, Moment{3, 0.6f, 0.4f, false}, Moment{20, -1.0f, 0.5f, true},
+          Moment{40, 1.0f, 1.0f, true}, Moment{100, 0.5f, 0.02f, false}})
+    {
+        SCOPED_TRACE (m.ticks);
+        overlay.setGlowPosition (m.x, m.y);
+        overlay.setBreathing (m.breathing);
+        tick (overlay, m.ticks);
+
+        auto fast = background.createCopy();
+        auto slow = background.createCopy();
+        juce::Image scratch (juce::Image::ARGB, 400, 400, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (fast);
+            overlay.paintEntireComponent (g, false);
+        }
+        {
+            juce::Graphics g (slow);
+            glowreference::paintPerPixel (g, overlay, scratch);
+        }
+
+        EXPECT_TRUE (sameBytes (fast, slow));
+        EXPECT_FALSE (sameBytes (fast, background)) << "the glow shows";
+        EXPECT_EQ (storedPixel (fast, 200, 200), storedPixel (background, 200, 200)) << "not over the panel";
+        EXPECT_EQ (storedPixel (fast, 100, 250), storedPixel (background, 100, 250));
+    }
 }
 
 namespace

@@ -227,3 +227,52 @@ TEST (GlowFeatherMaskBuild, NonArgbMasks)
     EXPECT_EQ (buildGlowFeatherMask (single, 30, 30, 10, 10, 4).getPixelAt (15, 14).getAlpha(), 63);
     EXPECT_EQ (buildGlowFeatherMask (rgb, 30, 30, 10, 10, 4).getPixelAt (19, 19).getAlpha(), 0);
 }
+
+TEST (GlowRendererTest, MatchesTheGraphicsFillsByteForByte)
+{
+    struct Case
+    {
+        int w, h;
+        float pulse, ambient, centreX, centreY, ambientRadius;
+    };
+
+    const Case cases[] = {
+        {400, 400, 0.38f, 0.15f, 0.5f, 0.5f, 0.25f},   {400, 400, 0.75f, 0.2f, 0.0f, 1.0f, 0.25f},
+        {400, 400, 0.0f, 0.2f, 0.3f, 0.7f, 0.25f},     {400, 400, 0.5f, 0.0f, 0.3f, 0.7f, 0.25f},
+        {401, 257, 0.6f, 0.9f, 0.123f, 0.877f, 0.25f}, {37, 91, 1.0f, 1.0f, 0.5f, 0.5f, 0.01f},
+        {64, 64, 3.0f, 5.0f, 0.9f, 0.1f, 2.0f},        {1, 1, 0.5f, 0.5f, 0.5f, 0.5f, 0.25f},
+        {300, 120, 0.2f, 0.6f, 0.999f, 0.001f, 0.6f},  {250, 250, 0.0005f, 0.0005f, 0.5f, 0.5f, 0.25f},
+    };
+
+    GlowConfig config;
+    config.innerTint = juce::Colour (0xfff5e0c0);
+    config.outerTint = juce::Colour (0xffe0f0ff);
+    GlowRenderer renderer;
+    juce::Random random (0x91ad);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::formatted ("%dx%d pulse %g ambient %g at %g, %g", c.w, c.h, c.pulse,
+                                               c.ambient, c.centreX, c.centreY)
+                          .toStdString());
+        config.ambientRadius = c.ambientRadius;
+
+        auto expected = softwareImage (juce::Image::ARGB, c.w, c.h);
+        renderGlowImage (expected, config, c.pulse, c.ambient, c.centreX, c.centreY);
+
+        // Whatever the buffer held before is replaced; the same renderer serves changing geometry.
+        auto actual = softwareImage (juce::Image::ARGB, c.w, c.h);
+        fillArgb (actual, random, false);
+        renderer.render (actual, config, c.pulse, c.ambient, c.centreX, c.centreY, {});
+        EXPECT_TRUE (sameBytes (actual, expected));
+
+        // With factors, the pixels they clear are left transparent and the rest are untouched.
+        const auto factors = randomFactors (c.w, c.h, random);
+        renderer.render (actual, config, c.pulse, c.ambient, c.centreX, c.centreY, factors);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                if (factors.getPixelAt (x, y).getAlpha() == 0)
+                    expected.setPixelAt (x, y, juce::Colours::transparentBlack);
+        EXPECT_TRUE (sameBytes (actual, expected));
+    }
+}

@@ -1,0 +1,167 @@
+#include "BinaryData.h"
+#include "GlowFeatherMask.h"
+#include "GlowOverlay.h"
+#include "GlowReferencePasses.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+juce::Image panelMask()
+{
+    return juce::ImageCache::getFromMemory (BinaryData::TORVALE_glow_mask_png,
+                                            BinaryData::TORVALE_glow_mask_pngSize);
+}
+
+// The overlay as the window has it, mid-flash with the pointer off centre, its feather mask built.
+struct PaintSetup
+{
+    PaintSetup()
+    {
+        overlay.setMaskImage (panelMask());
+        overlay.setSize (400, 400);
+        overlay.setGlowPosition (0.3f, 0.7f);
+        overlay.triggerFlash();
+        for (int i = 0; i < 15; ++i)
+            overlay.timerCallback();
+
+        juce::Graphics g (target);
+        overlay.paint (g);
+    }
+
+    GlowOverlay overlay{GlowConfig{}};
+    juce::Image target{juce::Image::ARGB, 400, 400, true, juce::SoftwareImageType()};
+    juce::Image scratch{juce::Image::ARGB, 400, 400, true, juce::SoftwareImageType()};
+};
+
+void BM_GlowPaint_Fast (benchmark::State& state)
+{
+    PaintSetup setup;
+    for (auto _ : state)
+    {
+        juce::Graphics g (setup.target);
+        setup.overlay.paint (g);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_GlowPaint_PerPixel (benchmark::State& state)
+{
+    PaintSetup setup;
+    for (auto _ : state)
+    {
+        juce::Graphics g (setup.target);
+        glowreference::paintPerPixel (g, setup.overlay, setup.scratch);
+        benchmark::ClobberMemory();
+    }
+}
+
+// The parts of one paint on their own: the gradients through Graphics and from kept indices, and
+// each masking pass.
+void BM_GlowRender_Graphics (benchmark::State& state)
+{
+    PaintSetup setup;
+    for (auto _ : state)
+    {
+        renderGlowImage (setup.scratch, setup.overlay.getConfig(), setup.overlay.getPulseIntensity(),
+                         setup.overlay.getAmbientIntensity(), 0.3f, 0.7f);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_GlowRender_KeptIndices (benchmark::State& state)
+{
+    PaintSetup setup;
+    GlowRenderer renderer;
+    for (auto _ : state)
+    {
+        renderer.render (setup.scratch, setup.overlay.getConfig(), setup.overlay.getPulseIntensity(),
+                         setup.overlay.getAmbientIntensity(), 0.3f, 0.7f, setup.overlay.getFeatherMask());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_GlowDraw (benchmark::State& state)
+{
+    PaintSetup setup;
+    const auto cut = getGlowFeatherMaskCutRectangles (setup.overlay.getFeatherMask(), 4);
+    for (auto _ : state)
+    {
+        juce::Graphics g (setup.target);
+        for (const auto& r : cut)
+            g.excludeClipRegion (r);
+        g.drawImageAt (setup.overlay.getGlowBuffer(), 0, 0);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_GlowDraw_Unclipped (benchmark::State& state)
+{
+    PaintSetup setup;
+    for (auto _ : state)
+    {
+        juce::Graphics g (setup.target);
+        g.drawImageAt (setup.overlay.getGlowBuffer(), 0, 0);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_GlowDraw_ExcludeCross (benchmark::State& state)
+{
+    PaintSetup setup;
+    for (auto _ : state)
+    {
+        juce::Graphics g (setup.target);
+        g.excludeClipRegion ({37, 110, 326, 180});
+        g.excludeClipRegion ({110, 37, 180, 326});
+        g.drawImageAt (setup.overlay.getGlowBuffer(), 0, 0);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_GlowMaskPass_Fast (benchmark::State& state)
+{
+    PaintSetup setup;
+    for (auto _ : state)
+    {
+        applyGlowFeatherMask (setup.scratch, setup.overlay.getFeatherMask());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_GlowMaskPass_PerPixel (benchmark::State& state)
+{
+    PaintSetup setup;
+    for (auto _ : state)
+    {
+        glowreference::applyFeatherMaskPerPixel (setup.scratch, setup.overlay.getFeatherMask());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_GlowFeatherMaskBuild (benchmark::State& state)
+{
+    const auto mask = panelMask();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (buildGlowFeatherMask (mask, 400, 400, 37, 37, 8));
+}
+
+void BM_GlowFeatherMaskBuild_SquareSearch (benchmark::State& state)
+{
+    const auto mask = panelMask();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (glowreference::buildFeatherMaskBySearch (mask, 400, 400, 37, 37, 8));
+}
+}
+
+BENCHMARK (BM_GlowPaint_Fast)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GlowPaint_PerPixel)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GlowRender_Graphics)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GlowRender_KeptIndices)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GlowDraw)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GlowDraw_Unclipped)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GlowDraw_ExcludeCross)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GlowMaskPass_Fast)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GlowMaskPass_PerPixel)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GlowFeatherMaskBuild)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GlowFeatherMaskBuild_SquareSearch)->Unit (benchmark::kMillisecond);
