@@ -45,6 +45,21 @@ void BM_GlowPaint_Fast (benchmark::State& state)
     }
 }
 
+// The pointer moving every frame: the ambient glow's indices are worked out again each time.
+void BM_GlowPaint_Fast_PointerMoving (benchmark::State& state)
+{
+    PaintSetup setup;
+    auto right = false;
+    for (auto _ : state)
+    {
+        right = !right;
+        setup.overlay.setGlowPosition (right ? 0.32f : 0.3f, 0.7f);
+        juce::Graphics g (setup.target);
+        setup.overlay.paint (g);
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_GlowPaint_PerPixel (benchmark::State& state)
 {
     PaintSetup setup;
@@ -106,19 +121,6 @@ void BM_GlowDraw_Unclipped (benchmark::State& state)
     }
 }
 
-void BM_GlowDraw_ExcludeCross (benchmark::State& state)
-{
-    PaintSetup setup;
-    for (auto _ : state)
-    {
-        juce::Graphics g (setup.target);
-        g.excludeClipRegion ({37, 110, 326, 180});
-        g.excludeClipRegion ({110, 37, 180, 326});
-        g.drawImageAt (setup.overlay.getGlowBuffer(), 0, 0);
-        benchmark::ClobberMemory();
-    }
-}
-
 void BM_GlowMaskPass_Fast (benchmark::State& state)
 {
     PaintSetup setup;
@@ -155,12 +157,12 @@ void BM_GlowFeatherMaskBuild_SquareSearch (benchmark::State& state)
 }
 
 BENCHMARK (BM_GlowPaint_Fast)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GlowPaint_Fast_PointerMoving)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GlowPaint_PerPixel)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GlowRender_Graphics)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GlowRender_KeptIndices)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GlowDraw)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GlowDraw_Unclipped)->Unit (benchmark::kMicrosecond);
-BENCHMARK (BM_GlowDraw_ExcludeCross)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GlowMaskPass_Fast)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GlowMaskPass_PerPixel)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GlowFeatherMaskBuild)->Unit (benchmark::kMicrosecond);

@@ -276,3 +276,45 @@ TEST (GlowRendererTest, MatchesTheGraphicsFillsByteForByte)
         EXPECT_TRUE (sameBytes (actual, expected));
     }
 }
+
+TEST (GlowFeatherMaskBuild, CutRectanglesLieWhollyInTheClearedPart)
+{
+    juce::Random random (0xc07);
+    const auto panel = juce::ImageCache::getFromMemory (BinaryData::TORVALE_glow_mask_png,
+                                                        BinaryData::TORVALE_glow_mask_pngSize);
+
+    std::vector<juce::Image> factorImages{buildGlowFeatherMask (panel, 400, 400, 37, 37, 8)};
+    for (int i = 0; i < 4; ++i)
+        factorImages.push_back (buildGlowFeatherMask (randomBlobMask (60, 50, random), 80, 70, 10, 10, 4));
+
+    for (const auto& factors : factorImages)
+    {
+        const auto cut = getGlowFeatherMaskCutRectangles (factors, 4);
+        EXPECT_LE (cut.getNumRectangles(), 4);
+
+        juce::int64 area = 0;
+        for (const auto& r : cut)
+        {
+            area += (juce::int64) r.getWidth() * r.getHeight();
+            for (int y = r.getY(); y < r.getBottom(); ++y)
+                for (int x = r.getX(); x < r.getRight(); ++x)
+                    ASSERT_EQ (factors.getPixelAt (x, y).getAlpha(), 0) << x << ", " << y;
+
+            for (const auto& other : cut)
+            {
+                if (&other != &r)
+                {
+                    EXPECT_FALSE (r.intersects (other));
+                }
+            }
+        }
+
+        EXPECT_GT (area, 0);
+    }
+
+    // For the panel, most of the silhouette is left out of the drawing.
+    juce::int64 panelArea = 0;
+    for (const auto& r : getGlowFeatherMaskCutRectangles (factorImages.front(), 4))
+        panelArea += (juce::int64) r.getWidth() * r.getHeight();
+    EXPECT_GT (panelArea, 60000);
+}
