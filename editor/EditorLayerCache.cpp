@@ -2,7 +2,7 @@
 
 bool EditorLayerCache::fits (juce::Rectangle<int> bounds, float scale, const Key& key) const noexcept
 {
-    return image.isValid() && bounds == cachedBounds && scale == cachedScale && key == cachedKey;
+    return image.isValid() && bounds == cachedBounds && makeState (scale, key) == cachedState;
 }
 
 juce::Image& EditorLayerCache::prepare (juce::Rectangle<int> bounds, float scale, const Key& key)
@@ -13,16 +13,13 @@ juce::Image& EditorLayerCache::prepare (juce::Rectangle<int> bounds, float scale
         image = juce::Image (juce::Image::RGB, width, height, false);
 
     cachedBounds = bounds;
-    cachedScale = scale;
-    cachedKey = key;
+    cachedState = makeState (scale, key);
     return image;
 }
 
 void EditorLayerCache::copyOnto (juce::Graphics& g, juce::Rectangle<int> bounds, float scale) const
 {
-    if (scale == 1.0f)
-        g.drawImageAt (image, bounds.getX(), bounds.getY());
-    else
-        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale)
-                                           .translated ((float) bounds.getX(), (float) bounds.getY()));
+    // Undoes the context's scale exactly, so the renderer copies the pixels without resampling.
+    g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale)
+                                       .translated ((float) bounds.getX(), (float) bounds.getY()));
 }

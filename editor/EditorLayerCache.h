@@ -42,8 +42,11 @@ private:
     juce::Image& prepare (juce::Rectangle<int> bounds, float scale, const Key& key);
     void copyOnto (juce::Graphics&, juce::Rectangle<int> bounds, float scale) const;
 
+    // What the cached image was painted for: the display scale, then the key.
+    using State = std::array<float, 4>;
+    static State makeState (float scale, const Key& key) noexcept { return {scale, key[0], key[1], key[2]}; }
+
     juce::Image image;
     juce::Rectangle<int> cachedBounds;
-    float cachedScale = 0.0f;
-    Key cachedKey{};
+    State cachedState{};
 };

@@ -260,9 +260,13 @@ TEST (EditorDrawing, MeterIsDarkWhileStoppedAndLitWhilePlaying)
         {
             const auto l = meanLuminance (image, {282.0f, 160.0f + 7.0f * (float) dot}, 1.0f);
             if (c.lit)
+            {
                 EXPECT_GT (l, 235.0f) << "dot " << dot;
+            }
             else
+            {
                 EXPECT_LT (l, 120.0f) << "dot " << dot;
+            }
         }
     }
 }

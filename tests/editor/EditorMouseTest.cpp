@@ -158,8 +158,10 @@ TEST (EditorMouse, TableOfPressesDragsAndReleases)
                 w.release (s.x, s.y);
 
             if (i < c.afterEachStep.size() && c.afterEachStep[i].id != nullptr)
+            {
                 EXPECT_NEAR (w.hostValue (c.afterEachStep[i].id), c.afterEachStep[i].value, 1e-4f)
                     << "after step " << i << " (" << c.afterEachStep[i].id << ")";
+            }
         }
 
         EXPECT_FALSE (EditorProbe::isDragging (w.window()));
@@ -179,7 +181,9 @@ TEST (EditorMouse, TableOfPressesDragsAndReleases)
             const auto& e = host.events[i];
             EXPECT_EQ (e.parameterIndex, c.gestureIndex) << "event " << i;
             if (i > 0 && i + 1 < host.events.size())
+            {
                 EXPECT_EQ (e.kind, HostEvent::Kind::value) << "event " << i;
+            }
         }
 
         // The last value the host was told is the value it holds.
@@ -401,7 +405,9 @@ TEST (EditorMouse, ReleaseOnTheLogoOpensTheCatalogueOnce)
         w.release (c.x, c.y);
 
         if (c.launches > 0)
+        {
             ASSERT_TRUE (browser::waitForLaunches (c.launches, 5000));
+        }
         juce::Thread::sleep (300); // a second launch would have arrived by now
         const auto seen = browser::launches();
         ASSERT_EQ (seen.size(), c.launches);

@@ -259,9 +259,13 @@ TEST (EditorWindow, TransportStateComesFromTheAudioThreadNotThePlayHead)
 
         EXPECT_EQ (playHead.calls, callsFromAudio) << c.name << ": the window asked the play head itself";
         if (c.lit)
+        {
             EXPECT_GT (display, 10.0f) << c.name;
+        }
         else
+        {
             EXPECT_EQ (display, 0.0f) << c.name;
+        }
         w.processor->setPlayHead (nullptr);
     }
 }

@@ -214,9 +214,13 @@ private:
         EXPECT_LT (meanPanelDifference (shot, references[playing ? 1 : 0]), 4.0f);
         const auto topDot = luminance (shot.getPixelAt (282, 160));
         if (playing)
+        {
             EXPECT_GT (topDot, 235.0f) << "meter dark while playing";
+        }
         else
+        {
             EXPECT_LT (topDot, 120.0f) << "meter lit while stopped";
+        }
 
         editor->setVisible (false);
         editor->removeFromDesktop();
