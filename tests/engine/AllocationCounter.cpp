@@ -61,7 +61,7 @@ void onMalloc (const volatile void*, size_t)
 
 void onFree (const volatile void*) {}
 
-const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
 } // namespace
 
 #else

@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 
 #include <cmath>
+#include <functional>
 
 namespace enginetest
 {
@@ -89,7 +90,8 @@ void referenceInBlocks (ReferenceGate& gate, Channels& signal, int blockSize, do
 
 bool sameSample (float a, float b)
 {
-    return a == b || (std::isnan (a) && std::isnan (b));
+    // Exact comparison is the point here.
+    return std::equal_to<float>() (a, b) || (std::isnan (a) && std::isnan (b));
 }
 
 long firstDifference (const Channels& a, const Channels& b, long from)

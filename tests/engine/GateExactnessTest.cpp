@@ -135,9 +135,9 @@ testing::AssertionResult sameState (TORVALEAudioProcessor& processor, const Refe
         return fail ("gateOpen", gate.gateOpen, reference.gateOpen);
     if (gate.holdSamplesLeft != reference.holdSamplesLeft)
         return fail ("holdSamplesLeft", gate.holdSamplesLeft, reference.holdSamplesLeft);
-    if (gate.attackCoefficient != reference.attackCoefficient)
+    if (!sameSample (gate.attackCoefficient, reference.attackCoefficient))
         return fail ("attackCoefficient", gate.attackCoefficient, reference.attackCoefficient);
-    if (gate.releaseCoefficient != reference.releaseCoefficient)
+    if (!sameSample (gate.releaseCoefficient, reference.releaseCoefficient))
         return fail ("releaseCoefficient", gate.releaseCoefficient, reference.releaseCoefficient);
     for (int ch = 0; ch < 8; ++ch)
     {

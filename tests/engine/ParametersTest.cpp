@@ -52,10 +52,12 @@ TEST (Parameters, HostSeesThreeFloatParametersInOrder)
         EXPECT_EQ (range.skew, 1.0f);
         EXPECT_FALSE (range.symmetricSkew);
 
-        EXPECT_EQ (p->get(), e.defaultValue);
+        // JUCE 8 keeps the default as the nearest step counted from the start (26.000002 for the
+        // attack), JUCE 7 as given: both are the same step.
+        EXPECT_NEAR (p->get(), e.defaultValue, 1e-4f);
         EXPECT_FLOAT_EQ (static_cast<juce::AudioProcessorParameter*> (p)->getDefaultValue(),
                          (e.defaultValue - e.minimum) / (e.maximum - e.minimum));
-        EXPECT_EQ (processor.parameters.getRawParameterValue (e.id)->load(), e.defaultValue);
+        EXPECT_NEAR (processor.parameters.getRawParameterValue (e.id)->load(), e.defaultValue, 1e-4f);
     }
 }
 

@@ -196,7 +196,7 @@ TEST (ProcessorShell, SavesTheParameterTreeAsAOneLineXmlBlock)
         const auto* child = xml->getChildByAttribute ("id", id);
         ASSERT_NE (child, nullptr) << id;
         EXPECT_EQ (child->getTagName(), "PARAM");
-        EXPECT_NEAR (child->getDoubleAttribute ("value"), value, 1e-6) << id;
+        EXPECT_NEAR (child->getDoubleAttribute ("value"), value, 1e-4) << id;
     }
 
     TORVALEAudioProcessor fresh;
