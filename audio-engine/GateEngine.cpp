@@ -58,7 +58,7 @@ float GateEngine::closedTargetDb (float level, float thresholdDb) noexcept
 
 float GateEngine::detectorStep (float meanSquare) noexcept
 {
-    // A non-finite sample would poison the running sum for the rest of the session.
+    // A mean square that overflows would poison the running sum for the rest of the session.
     if (!std::isfinite (meanSquare))
         meanSquare = 0.0f;
 
@@ -102,7 +102,13 @@ bool GateEngine::process (float* const* channels, int numChannels, int numSample
     {
         float meanSquare = 0.0f;
         for (int ch = 0; ch < numChannels; ++ch)
-            meanSquare += channels[ch][i] * channels[ch][i];
+        {
+            // A sample that cannot be squared finitely is silence to the detector; the other
+            // channels still count.
+            const float square = channels[ch][i] * channels[ch][i];
+            if (std::isfinite (square))
+                meanSquare += square;
+        }
         if (numChannels > 1)
             meanSquare = meanSquare / static_cast<float> (numChannels);
 
