@@ -34,7 +34,10 @@ ToolResult runTool (const juce::File& folder, const juce::StringArray& args, Run
 
     std::vector<std::string> argv;
     if (who == RunAs::unprivileged && ::geteuid() == 0)
-        for (const char* a : {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"})
+        // The display's credentials belong to root; without them the X library complains on
+        // stderr, and the tool has no use for a display anyway.
+        for (const char* a : {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                              "/usr/bin/env", "-u", "DISPLAY", "-u", "XAUTHORITY"})
             argv.emplace_back (a);
     argv.push_back (toolExecutable().getFullPathName().toStdString());
     for (const auto& a : args)
