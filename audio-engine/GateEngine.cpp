@@ -56,6 +56,24 @@ float GateEngine::closedTargetDb (float level, float thresholdDb) noexcept
     return (1.0f - (level - floorDb) / rampWidthDb) * closedFloorDb;
 }
 
+float GateEngine::levelFor (float sum) noexcept
+{
+    const float rms = std::sqrt (sum * windowScale) + rmsOffset;
+    return rms > 0.0f ? std::max (20.0f * std::log10 (rms), levelFloorDb) : levelFloorDb;
+}
+
+GateEngine::SumBounds GateEngine::boundsFor (float levelDbValue) noexcept
+{
+    // Window sums whose level lies 0.01 dB below or above the given one, in double.
+    const auto sumAt = [] (double db)
+    {
+        const double rms = std::pow (10.0, db / 20.0) - (double) rmsOffset;
+        return rms > 0.0 ? rms * rms * windowLength : 0.0;
+    };
+    return {static_cast<float> (sumAt (levelDbValue - 0.01)),
+            static_cast<float> (sumAt (levelDbValue + 0.01))};
+}
+
 float GateEngine::detectorStep (float meanSquare) noexcept
 {
     // A mean square that overflows would poison the running sum for the rest of the session.
@@ -92,6 +110,15 @@ bool GateEngine::process (float* const* channels, int numChannels, int numSample
     const float closeDb = thresholdDb - hysteresisDb;
     const int published = reductionOut != nullptr ? std::min (numChannels, publishedChannels) : 0;
 
+    // The level needs a logarithm per sample, but most samples only ask which side of a threshold it
+    // lies on. Window sums safely clear of a threshold (by 0.01 dB, far beyond the logarithm's
+    // rounding) answer that without it; only sums near a threshold, or on the ramp, get the exact
+    // level. The decisions are the same either way.
+    const SumBounds closeBounds = boundsFor (closeDb);
+    const SumBounds openBounds = boundsFor (thresholdDb);
+    const SumBounds floorBounds = boundsFor (closeDb - rampWidthDb);
+    bool levelIsCurrent = true;
+
     // The level and the linear gain only change when their inputs do; in silence and in a settled
     // gate the transcendental calls are skipped with bit-identical results.
     float lastSum = std::nanf ("");
@@ -113,13 +140,19 @@ bool GateEngine::process (float* const* channels, int numChannels, int numSample
             meanSquare = meanSquare / static_cast<float> (numChannels);
 
         const float sum = detectorStep (meanSquare);
-        if (!(sum == lastSum))
+        const auto exactLevel = [&]
         {
-            lastSum = sum;
-            const float rms = std::sqrt (sum * windowScale) + rmsOffset;
-            levelDb = rms > 0.0f ? std::max (20.0f * std::log10 (rms), levelFloorDb) : levelFloorDb;
-        }
+            if (!(sum == lastSum))
+            {
+                lastSum = sum;
+                levelDb = levelFor (sum);
+            }
+            levelIsCurrent = true;
+            return levelDb;
+        };
+        levelIsCurrent = false;
 
+        float target = 0.0f;
         if (holdSamplesLeft > 0)
         {
             --holdSamplesLeft;
@@ -127,16 +160,19 @@ bool GateEngine::process (float* const* channels, int numChannels, int numSample
         }
         else if (gateOpen)
         {
-            if (levelDb < closeDb)
+            if (!closeBounds.surelyAbove (sum) && exactLevel() < closeDb)
                 gateOpen = false;
         }
-        else if (levelDb > thresholdDb)
+        else if (!floorBounds.surelyBelow (sum) &&
+                 (openBounds.surelyAbove (sum) || exactLevel() > thresholdDb))
         {
             holdSamplesLeft = holdLength;
             gateOpen = true;
         }
 
-        const float target = gateOpen ? 0.0f : closedTargetDb (levelDb, thresholdDb);
+        if (!gateOpen)
+            target =
+                floorBounds.surelyBelow (sum) ? closedFloorDb : closedTargetDb (exactLevel(), thresholdDb);
         const float c = target > gainReductionDb ? attackCoefficient : releaseCoefficient;
         gainReductionDb = (1.0f - c) * target + c * gainReductionDb;
 
@@ -152,6 +188,9 @@ bool GateEngine::process (float* const* channels, int numChannels, int numSample
         for (int ch = 0; ch < published; ++ch)
             reductionOut[ch].store (-gainReductionDb, std::memory_order_relaxed);
     }
+
+    if (!levelIsCurrent && numSamples > 0)
+        levelDb = levelFor (windowSum);
 
     if (numChannels == 0)
         return false;

@@ -48,5 +48,17 @@ public:
     float releaseCoefficient;
 
 private:
+    // Window sums safely below and above a level: a sum at or under `below` reads lower than the
+    // level, one at or over `above` reads higher, without taking the logarithm.
+    struct SumBounds
+    {
+        float below;
+        float above;
+        bool surelyBelow (float sum) const noexcept { return sum <= below; }
+        bool surelyAbove (float sum) const noexcept { return sum >= above; }
+    };
+
+    static float levelFor (float windowSum) noexcept;
+    static SumBounds boundsFor (float levelDb) noexcept;
     float detectorStep (float meanSquare) noexcept;
 };
