@@ -1,9 +1,6 @@
-#include "AudioTestHelpers.h"
-#include "PluginProcessor.h"
+#include "ProcessingScenarios.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 namespace
 {
@@ -22,25 +19,9 @@ void allocateInRealtimeContext() [[clang::nonblocking]]
     allocationSink = new int[64];
 }
 
-struct PlayingHead final : juce::AudioPlayHead
+class RealtimeProcessing : public ::testing::TestWithParam<processingscenarios::Scenario>
 {
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setTimeInSamples (position);
-        return info;
-    }
-    juce::int64 position = 0;
 };
-
-void setLayout (TORVALEAudioProcessor& processor, const juce::AudioChannelSet& set)
-{
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    ASSERT_TRUE (processor.setBusesLayout (layout));
-}
 } // namespace
 
 TEST (RealtimeSanitizer, ReportsAnAllocationInTheRealtimeContext)
@@ -49,47 +30,12 @@ TEST (RealtimeSanitizer, ReportsAnAllocationInTheRealtimeContext)
     EXPECT_DEATH (allocateInRealtimeContext(), "RealtimeSanitizer");
 }
 
-TEST (RealtimeSanitizer, ProcessBlockMakesNoUnsafeCall)
+TEST_P (RealtimeProcessing, MakesNoUnsafeCall)
 {
-    const int blockSizes[] = {0, 1, 64, 512, 1000, 4096, 8192}; // 8192: larger than prepared
-    const double sampleRates[] = {44100.0, 48000.0, 96000.0};
-
-    for (const auto& set : {juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo()})
-    {
-        for (const double sampleRate : sampleRates)
-        {
-            TORVALEAudioProcessor processor;
-            setLayout (processor, set);
-            processor.prepareToPlay (sampleRate, 4096);
-            PlayingHead playHead;
-            processor.setPlayHead (&playHead);
-
-            const int channels = set.size();
-            juce::MidiBuffer midi;
-            auto* threshold = processor.parameters.getParameter (ParameterIDs::threshold);
-
-            for (const int blockSize : blockSizes)
-            {
-                // Loud, quiet and poisoned material, with the threshold moving between blocks.
-                auto loud = testaudio::noise (blockSize, -6.0f);
-                auto quiet = testaudio::noise (blockSize, -70.0f, 2);
-                if (blockSize > 2)
-                {
-                    quiet[1] = std::nanf ("");
-                    quiet[2] = INFINITY;
-                }
-
-                for (auto* signal : {&loud, &quiet, &loud})
-                {
-                    auto buffer = testaudio::toBuffer (*signal, channels);
-                    threshold->setValueNotifyingHost (blockSize % 3 == 0 ? 0.2f : 0.8f);
-                    processInRealtimeContext (processor, buffer, midi);
-                    playHead.position += blockSize;
-                }
-            }
-
-            processor.setPlayHead (nullptr);
-            EXPECT_TRUE (processor.transportRunning.load());
-        }
-    }
+    const auto outcome = processingscenarios::run (GetParam(), processInRealtimeContext);
+    EXPECT_GT (outcome.calls, 0);
+    EXPECT_TRUE (outcome.outputFinite);
 }
+
+INSTANTIATE_TEST_SUITE_P (Scenarios, RealtimeProcessing, ::testing::ValuesIn (processingscenarios::all()),
+                          [] (const auto& info) { return info.param.name(); });
