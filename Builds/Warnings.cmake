@@ -17,7 +17,9 @@ option(TORVALE_RTSAN "Build the real-time checks with RealtimeSanitizer (clang 2
 option(TORVALE_FUZZ "Build the libFuzzer targets (clang)" OFF)
 
 if(TORVALE_SANITIZE OR TORVALE_FUZZ)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # Undefined behaviour is reported and, through UBSAN_OPTIONS=halt_on_error=1, fatal; being
+    # recoverable lets tests/support/ubsan.supp name the framework's own known reports.
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
 

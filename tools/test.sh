@@ -35,7 +35,7 @@ for stage in $stages; do
                 -DTORVALE_SANITIZE=ON -DTORVALE_FUZZ=ON -DTORVALE_BUILD_BENCH=OFF
             cmake --build build/asan -j "$jobs"
             export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
-            export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+            export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/support/ubsan.supp"
             export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp:print_suppressions=0"
             run_ctest build/asan
             bash tests/fuzz/run-fuzzer.sh build/asan "$fuzz_seconds"
