@@ -50,6 +50,7 @@ struct BadCase
     int exitCode;
     juce::StringArray mustSay; // every one appears in the message
     RunAs who = RunAs::caller;
+    bool decodesFlac = false;
 };
 
 // Names the case in test lists and CTest names.
@@ -67,6 +68,8 @@ TEST_P (RenderRefuses, WithOneClearMessageAndNothingWritten)
     const auto& param = GetParam();
     if (param.who == RunAs::unprivileged && !canRunUnprivileged())
         GTEST_SKIP() << "running as root without setpriv: permissions cannot be tested";
+    if (param.decodesFlac && !canDecodeFlac())
+        GTEST_SKIP() << flacSkipReason;
 
     TempFolder folder;
     if (param.setUp)
@@ -144,7 +147,9 @@ INSTANTIATE_TEST_SUITE_P (
                                },
                                {"cut.flac"},
                                1,
-                               {"cut.flac", "truncated or damaged"}},
+                               {"cut.flac", "truncated or damaged"},
+                               RunAs::caller,
+                               true},
                        BadCase{"TruncatedOgg",
                                [] (const TempFolder& f)
                                {
@@ -360,19 +365,19 @@ TEST (RenderSafety, SeveralInputsGoOnPastABadOne)
     TempFolder folder;
     writeGood (folder / "a.wav");
     (folder / "b.wav").replaceWithText ("junk");
-    writeGood (folder / "c.flac", 0.5, 1);
+    writeGood (folder / "c.aiff", 0.5, 1);
     (folder / "out").createDirectory();
 
-    const auto result = runTool (folder.get(), {"a.wav", "b.wav", "c.flac", "-o", "out", "--plot", "out"});
+    const auto result = runTool (folder.get(), {"a.wav", "b.wav", "c.aiff", "-o", "out", "--plot", "out"});
     EXPECT_EQ (result.exitCode, 1);
     EXPECT_TRUE (result.err.contains ("b.wav")) << result.err;
-    EXPECT_FALSE (result.err.contains ("a.wav") || result.err.contains ("c.flac")) << result.err;
+    EXPECT_FALSE (result.err.contains ("a.wav") || result.err.contains ("c.aiff")) << result.err;
 
     juce::StringArray written;
     for (const auto& [name, content] : snapshot (folder / "out"))
         written.add (name);
     written.sort (false);
-    EXPECT_EQ (written.joinIntoString (" "), "a-gated.png a-gated.wav c-gated.flac c-gated.png");
+    EXPECT_EQ (written.joinIntoString (" "), "a-gated.png a-gated.wav c-gated.aiff c-gated.png");
 }
 
 TEST (RenderSafety, AnInterruptedRenderLeavesNoOutput)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace rendertest;
 
@@ -72,6 +73,11 @@ float segmentRmsDb (const juce::AudioBuffer<float>& audio, int channel, double s
     return testaudio::rmsDb (audio.getReadPointer (channel) + start, (int) ((to - from) * sampleRate));
 }
 
+bool sameBits (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0;
+}
+
 // 0.85 s to 0.98 s of burstsOverNoise: noise only, long enough after a burst for the gate to close.
 constexpr double quietFrom = 0.85, quietTo = 0.98;
 
@@ -114,7 +120,7 @@ TEST_P (RenderMatchesProcessor, FloatOutputEqualsTheInProcessGateSampleForSample
     int mismatches = 0;
     for (int ch = 0; ch < param.channels; ++ch)
         for (int i = 0; i < input.getNumSamples(); ++i)
-            mismatches += rendered->audio.getSample (ch, i) != expected.getSample (ch, i) ? 1 : 0;
+            mismatches += sameBits (rendered->audio.getSample (ch, i), expected.getSample (ch, i)) ? 0 : 1;
     EXPECT_EQ (mismatches, 0);
 
     // And the gate did close: equality with an untouched copy would prove nothing.
@@ -148,6 +154,8 @@ class RenderKeepsFormat : public ::testing::TestWithParam<FormatCase>
 TEST_P (RenderKeepsFormat, OutputHasTheInputsFormatRateChannelsAndDepth)
 {
     const auto param = GetParam();
+    if (juce::String (param.extension) == ".flac" && !canDecodeFlac())
+        GTEST_SKIP() << flacSkipReason;
     TempFolder folder;
     const juce::String inName = juce::String ("in") + param.extension;
     writeAudio (folder / inName, burstsOverNoise (param.sampleRate, param.channels, 1.2), param.sampleRate,
@@ -209,6 +217,10 @@ class RenderChangesDepth : public ::testing::TestWithParam<DepthCase>
 TEST_P (RenderChangesDepth, BitDepthOptionAndOutputExtensionDecide)
 {
     const auto param = GetParam();
+    const bool flac =
+        juce::String (param.input).endsWith (".flac") || juce::String (param.output).endsWith (".flac");
+    if (flac && !canDecodeFlac())
+        GTEST_SKIP() << flacSkipReason;
     TempFolder folder;
     writeAudio (folder / param.input, burstsOverNoise (48000.0, 2, 0.5), 48000.0, param.inputBits);
 

@@ -21,6 +21,15 @@ juce::File builtPlugin()
     return juce::File (TORVALE_RENDER_PLUGIN);
 }
 
+bool canDecodeFlac()
+{
+#if TORVALE_RENDER_NO_FLAC_DECODING
+    return false;
+#else
+    return true;
+#endif
+}
+
 bool canRunUnprivileged()
 {
     return ::geteuid() != 0 || juce::File ("/usr/bin/setpriv").existsAsFile();
@@ -96,16 +105,22 @@ TempFolder::~TempFolder()
     folder.deleteRecursively();
 }
 
-std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& folder)
+std::map<juce::String, std::string> snapshot (const juce::File& folder)
 {
-    std::map<juce::String, juce::MemoryBlock> files;
+    // std::string, not juce::MemoryBlock: copying an empty block passes memcpy a null pointer.
+    std::map<juce::String, std::string> files;
     // Hidden files count: a leftover temporary file is hidden.
     for (const auto& entry :
          juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
     {
-        juce::MemoryBlock content;
+        std::string content;
         if (entry.getFile().existsAsFile())
-            entry.getFile().loadFileAsData (content);
+        {
+            juce::MemoryBlock data;
+            entry.getFile().loadFileAsData (data);
+            if (data.getSize() > 0)
+                content.assign (static_cast<const char*> (data.getData()), data.getSize());
+        }
         files[entry.getFile().getRelativePathFrom (folder)] = content;
     }
     return files;

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Runs torvale-render as a user would and makes the files it is run on.
@@ -25,6 +26,11 @@ enum class RunAs
     unprivileged // as "nobody", so that file permissions bind even when the tests run as root
 };
 
+// False in sanitizer builds where decoding FLAC stops the process (see CMakeLists.txt).
+bool canDecodeFlac();
+inline constexpr const char* flacSkipReason =
+    "this sanitizer build stops in the framework's FLAC reader (a left shift of a negative sample)";
+
 // Runs the tool in `folder` (its working directory) and waits for it.
 ToolResult runTool (const juce::File& folder, const juce::StringArray& args, RunAs who = RunAs::caller);
 
@@ -45,7 +51,7 @@ private:
 };
 
 // Every file under the folder with its contents, to show that a run changed nothing.
-std::map<juce::String, juce::MemoryBlock> snapshot (const juce::File& folder);
+std::map<juce::String, std::string> snapshot (const juce::File& folder);
 
 // Writes `audio` in the format of the file's extension. bits 32 means float for WAV; Ogg ignores it.
 void writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits);

@@ -47,7 +47,8 @@ bool isPlainDecimal (const std::string& s)
 
 juce::String formatLimit (float value)
 {
-    return juce::String (value, value == std::floor (value) ? 0 : 1);
+    const float whole = std::round (value);
+    return std::abs (value - whole) < 1.0e-4f ? juce::String ((int) whole) : juce::String (value, 1);
 }
 
 struct ValueOption

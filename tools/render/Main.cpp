@@ -6,7 +6,7 @@
 
 namespace
 {
-extern "C" void onStopSignal (int)
+void onStopSignal (int)
 {
     // A second request means the user really wants out, even mid-write; the target is still
     // untouched because only the temporary file was being written.

@@ -30,8 +30,8 @@ juce::String displayPath (const juce::File& file)
 // "44100", or "11025.5" for a rate that is not whole.
 juce::String formatRate (double sampleRate)
 {
-    return sampleRate == std::floor (sampleRate) ? juce::String ((juce::int64) sampleRate)
-                                                 : juce::String (sampleRate, 1);
+    return std::abs (sampleRate - std::round (sampleRate)) < 1.0e-9 ? juce::String ((juce::int64) sampleRate)
+                                                                    : juce::String (sampleRate, 1);
 }
 
 void report (const juce::String& subject, const juce::String& problem)
@@ -335,8 +335,8 @@ private:
                    "; nothing was kept";
 
         const bool lengthKept = reader->lengthInSamples == source.lengthInSamples;
-        if ((int) reader->numChannels != source.numChannels || reader->sampleRate != source.sampleRate ||
-            !lengthKept)
+        const bool rateKept = std::abs (reader->sampleRate - source.sampleRate) < 1.0e-6;
+        if ((int) reader->numChannels != source.numChannels || !rateKept || !lengthKept)
             return "the written file reads back as " + juce::String (reader->lengthInSamples) +
                    " samples of " + describeChannels ((int) reader->numChannels) + " at " +
                    formatRate (reader->sampleRate) + " Hz instead of " +
