@@ -142,6 +142,7 @@ private:
     const RenderOptions& options;
     HostedPlugin& plugin;
     juce::Array<juce::File> written; // by this run, so that two inputs never share an output
+    int summariesPrinted = 0;
 
     bool checkTargets (const Job& job)
     {
@@ -320,7 +321,8 @@ private:
         }
 
         if (!options.quiet)
-            print (describe (job, source, encoding, summary, elapsedSeconds));
+            print ((summariesPrinted++ > 0 ? "\n" : "") +
+                   describe (job, source, encoding, summary, elapsedSeconds));
         return Outcome::rendered;
     }
 
