@@ -26,7 +26,8 @@ enum class RunAs
     unprivileged // as "nobody", so that file permissions bind even when the tests run as root
 };
 
-// False in sanitizer builds where decoding FLAC stops the process (see CMakeLists.txt).
+// False in sanitizer builds where decoding FLAC stops the process before a suppression can
+// apply (see CMakeLists.txt).
 bool canDecodeFlac();
 inline constexpr const char* flacSkipReason =
     "this sanitizer build stops in the framework's FLAC reader (a left shift of a negative sample)";
