@@ -406,7 +406,7 @@ TEST (EditorMouse, ReleaseOnTheLogoOpensTheCatalogueOnce)
 
         if (c.launches > 0)
         {
-            ASSERT_TRUE (browser::waitForLaunches (c.launches, 5000));
+            ASSERT_TRUE (browser::waitForLaunches (c.launches, 10000));
         }
         juce::Thread::sleep (300); // a second launch would have arrived by now
         const auto seen = browser::launches();

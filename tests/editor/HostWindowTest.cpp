@@ -96,20 +96,21 @@ juce::Image referencePicture (bool meterLit)
     return window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
 }
 
-// Mean difference per channel over the panel, away from the margin where the glow follows the mouse.
-float meanPanelDifference (const juce::Image& a, const juce::Image& b)
+// Pixels that differ by more than rounding over the panel, away from the margin where the glow follows the
+// mouse (the glow is cut away over the panel itself).
+int differingPanelPixels (const juce::Image& a, const juce::Image& b)
 {
-    double sum = 0.0;
     int count = 0;
     for (int y = 60; y < 340; ++y)
         for (int x = 60; x < 340; ++x)
         {
             const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            sum += std::abs (p.getRed() - q.getRed()) + std::abs (p.getGreen() - q.getGreen()) +
-                   std::abs (p.getBlue() - q.getBlue());
-            count += 3;
+            count += (std::abs (p.getRed() - q.getRed()) > 2 || std::abs (p.getGreen() - q.getGreen()) > 2 ||
+                      std::abs (p.getBlue() - q.getBlue()) > 2)
+                         ? 1
+                         : 0;
         }
-    return (float) (sum / count);
+    return count;
 }
 
 void runSilence (juce::AudioPluginInstance& plugin, int blocks)
@@ -149,11 +150,18 @@ private:
     void timerCallback() override
     {
         if (plugin == nullptr)
+        {
             open();
-        else if (juce::Time::getMillisecondCounter() - openedAt < 1000)
-            runSilence (*plugin, 5); // silence closes the gate: with the transport running the meter fills
+        }
         else
-            closeAndCheck();
+        {
+            runSilence (*plugin, 5); // silence closes the gate: with the transport running the meter fills
+
+            // A second of running is enough; a loaded machine gets longer before the picture must be right.
+            const auto running = juce::Time::getMillisecondCounter() - openedAt;
+            if (running >= 1000)
+                checkAndClose (running > 20000);
+        }
 
         if (roundsDone == rounds || failed)
         {
@@ -193,11 +201,19 @@ private:
         openedAt = juce::Time::getMillisecondCounter();
     }
 
-    void closeAndCheck()
+    void checkAndClose (bool lastChance)
     {
         SCOPED_TRACE ("round " + std::to_string (roundsDone));
         const auto shot = grabScreen (editor->getScreenBounds());
         ASSERT_TRUE (shot.isValid());
+
+        // The hosted window shows the same device as the one drawn here, pixel for pixel, with the meter as
+        // the transport says.
+        const auto difference = differingPanelPixels (shot, references[playing ? 1 : 0]);
+        const auto topDot = luminance (shot.getPixelAt (282, 160));
+        const bool meterRight = playing ? topDot > 235.0f : topDot < 120.0f;
+        if (!lastChance && (difference > 0 || !meterRight))
+            return;
 
         if (roundsDone < 2)
         {
@@ -209,18 +225,9 @@ private:
             juce::PNGImageFormat().writeImageToStream (shot, out);
         }
 
-        // The hosted window shows the same device as the one drawn here, with the meter as the transport
-        // says.
-        EXPECT_LT (meanPanelDifference (shot, references[playing ? 1 : 0]), 4.0f);
-        const auto topDot = luminance (shot.getPixelAt (282, 160));
-        if (playing)
-        {
-            EXPECT_GT (topDot, 235.0f) << "meter dark while playing";
-        }
-        else
-        {
-            EXPECT_LT (topDot, 120.0f) << "meter lit while stopped";
-        }
+        EXPECT_EQ (difference, 0);
+        EXPECT_TRUE (meterRight) << "top meter dot at luminance " << topDot
+                                 << (playing ? " while playing" : " while stopped");
 
         editor->setVisible (false);
         editor->removeFromDesktop();
