@@ -11,6 +11,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -133,6 +136,36 @@ public:
         : format (f)
         , description (d)
     {
+        // JUCE 7's VST3 host deletes its run loop with the plug-in's window while the fd callbacks
+        // collected for the current poll round may still include the plug-in's own, which then run
+        // on the deleted loop. The loop calls a round's callbacks in fd order, so the window is
+        // closed from a callback on a pipe moved to a high fd: it runs after every plug-in fd.
+        int fds[2] = {-1, -1};
+        if (::pipe (fds) == 0)
+        {
+            closeReader = ::fcntl (fds[0], F_DUPFD_CLOEXEC, 1000);
+            closeWriter = fds[1];
+            ::close (fds[0]);
+            juce::LinuxEventLoop::registerFdCallback (closeReader,
+                                                      [this] (int fd)
+                                                      {
+                                                          char drained[16];
+                                                          [[maybe_unused]] auto n =
+                                                              ::read (fd, drained, sizeof (drained));
+                                                          closeNow();
+                                                      });
+        }
+    }
+
+    ~HostSession() override
+    {
+        if (closeReader >= 0)
+        {
+            juce::LinuxEventLoop::unregisterFdCallback (closeReader);
+            ::close (closeReader);
+        }
+        if (closeWriter >= 0)
+            ::close (closeWriter);
     }
 
     void run (int roundsToRun)
@@ -149,6 +182,13 @@ public:
 private:
     void timerCallback() override
     {
+        if (roundsDone == rounds || failed)
+        {
+            stopTimer();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+
         if (plugin == nullptr)
         {
             open();
@@ -159,7 +199,7 @@ private:
 
             // A second of running is enough; a loaded machine gets longer before the picture must be right.
             const auto running = juce::Time::getMillisecondCounter() - openedAt;
-            if (running >= 1000)
+            if (running >= 1000 && !closeRequested)
                 checkAndClose (running > 20000);
         }
 
@@ -229,6 +269,18 @@ private:
         EXPECT_TRUE (meterRight) << "top meter dot at luminance " << topDot
                                  << (playing ? " while playing" : " while stopped");
 
+        closeRequested = true;
+        const char byte = 1;
+        if (closeWriter < 0 || ::write (closeWriter, &byte, 1) != 1)
+            closeNow();
+    }
+
+    void closeNow()
+    {
+        if (!closeRequested)
+            return;
+        closeRequested = false;
+
         editor->setVisible (false);
         editor->removeFromDesktop();
         editor.reset();
@@ -248,6 +300,9 @@ private:
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::uint32 openedAt = 0;
+    bool closeRequested = false;
+    int closeReader = -1;
+    int closeWriter = -1;
 };
 } // namespace
 
@@ -263,8 +318,17 @@ TEST (HostedWindow, OpensRunsAndClosesTenTimesInARealHost)
     ASSERT_EQ (types.size(), 1) << "no plug-in in " << TORVALE_VST3_BUNDLE;
     EXPECT_EQ (types[0]->name, "TORVALE");
 
+    // JUCE 8's VST3 hosting shares one run loop among its plug-in instances and deletes it with the last
+    // one, while the event loop may still hold that run loop's callback for a descriptor that was ready in
+    // the same round: deleting the last instance from the message loop then calls into freed memory. An
+    // instance kept for the whole session keeps the host's run loop alive; it is released outside the loop.
+    juce::String error;
+    auto keepAlive = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
+    ASSERT_NE (keepAlive, nullptr) << error;
+
     HostSession session (format, *types[0]);
     session.run (10);
     EXPECT_EQ (session.roundsDone, 10);
+    keepAlive.reset();
     std::printf ("X errors ignored: %d\n", xErrors.load());
 }
