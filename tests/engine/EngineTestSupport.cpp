@@ -1,5 +1,7 @@
 #include "EngineTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 
@@ -107,5 +109,16 @@ long firstDifference (const Channels& a, const Channels& b, long from)
             if (!sameSample (a[ch][(size_t) i], b[ch][(size_t) i]))
                 return i;
     return -1;
+}
+
+void expectSameGateState (const GateEngine& after, const GateEngine& before)
+{
+    EXPECT_EQ (after.detectorWindow, before.detectorWindow);
+    EXPECT_EQ (after.windowIndex, before.windowIndex);
+    EXPECT_EQ (after.windowSum, before.windowSum);
+    EXPECT_EQ (after.levelDb, before.levelDb);
+    EXPECT_EQ (after.gainReductionDb, before.gainReductionDb);
+    EXPECT_EQ (after.gateOpen, before.gateOpen);
+    EXPECT_EQ (after.holdSamplesLeft, before.holdSamplesLeft);
 }
 } // namespace enginetest

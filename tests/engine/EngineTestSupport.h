@@ -43,6 +43,9 @@ void referenceInBlocks (ReferenceGate&, Channels&, int blockSize, double sampleR
 
 // Equal values, or both not a number.
 bool sameSample (float a, float b);
+
+// Expects the detector, gate state and smoothed gain of two snapshots of the gate to be equal.
+void expectSameGateState (const GateEngine& after, const GateEngine& before);
 // Index of the first sample from `from` on where the two signals differ, or -1.
 long firstDifference (const Channels& a, const Channels& b, long from = 0);
 } // namespace enginetest

@@ -445,13 +445,7 @@ TEST (GateBehaviour, ZeroLengthBlockOnlyClearsSignalPresentAndRecomputesCoeffici
 
     const auto& after = processor->getGate();
     EXPECT_FALSE (processor->signalPresent.load());
-    EXPECT_EQ (after.detectorWindow, before.detectorWindow);
-    EXPECT_EQ (after.windowIndex, before.windowIndex);
-    EXPECT_EQ (after.windowSum, before.windowSum);
-    EXPECT_EQ (after.levelDb, before.levelDb);
-    EXPECT_EQ (after.gainReductionDb, before.gainReductionDb);
-    EXPECT_EQ (after.gateOpen, before.gateOpen);
-    EXPECT_EQ (after.holdSamplesLeft, before.holdSamplesLeft);
+    expectSameGateState (after, before);
     EXPECT_EQ (reduction (*processor), reductionBefore);
     EXPECT_NEAR (after.attackCoefficient, std::exp (-1.0 / 4.8), 1e-6);
     EXPECT_NE (after.attackCoefficient, before.attackCoefficient);

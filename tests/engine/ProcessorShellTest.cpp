@@ -374,13 +374,7 @@ TEST (ProcessorShell, RestoringStateLeavesTheGateRunning)
     restore (*processor, save (other));
 
     const auto& after = processor->getGate();
-    EXPECT_EQ (after.detectorWindow, before.detectorWindow);
-    EXPECT_EQ (after.windowIndex, before.windowIndex);
-    EXPECT_EQ (after.windowSum, before.windowSum);
-    EXPECT_EQ (after.levelDb, before.levelDb);
-    EXPECT_EQ (after.gainReductionDb, before.gainReductionDb);
-    EXPECT_EQ (after.gateOpen, before.gateOpen);
-    EXPECT_EQ (after.holdSamplesLeft, before.holdSamplesLeft);
+    expectSameGateState (after, before);
     EXPECT_EQ (after.attackCoefficient, before.attackCoefficient);
     EXPECT_EQ (processor->channelReductionDb[0].load(), reductionBefore);
 
@@ -407,11 +401,7 @@ TEST (ProcessorShell, BlockWithoutChannelsLeavesEverythingAlone)
 
     const auto& after = processor->getGate();
     EXPECT_TRUE (processor->signalPresent.load());
-    EXPECT_EQ (after.detectorWindow, before.detectorWindow);
-    EXPECT_EQ (after.windowSum, before.windowSum);
-    EXPECT_EQ (after.windowIndex, before.windowIndex);
-    EXPECT_EQ (after.gainReductionDb, before.gainReductionDb);
-    EXPECT_EQ (after.holdSamplesLeft, before.holdSamplesLeft);
+    expectSameGateState (after, before);
     EXPECT_EQ (after.attackCoefficient, before.attackCoefficient) << "not even the coefficients";
     EXPECT_EQ (processor->channelReductionDb[0].load(), reductionBefore);
 }
