@@ -134,9 +134,10 @@ int TORVALEAudioProcessor::getCurrentProgram()
 
 void TORVALEAudioProcessor::setCurrentProgram (int) {}
 
-const juce::String TORVALEAudioProcessor::getProgramName (int)
+// Hosts list the one program in their preset menus, and a nameless entry shows up blank there.
+const juce::String TORVALEAudioProcessor::getProgramName (int index)
 {
-    return {};
+    return index == 0 ? "Default" : juce::String();
 }
 
 void TORVALEAudioProcessor::changeProgramName (int, const juce::String&) {}

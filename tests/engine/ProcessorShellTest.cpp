@@ -83,10 +83,11 @@ TEST (ProcessorShell, AnswersTheHostsFixedQuestions)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     processor.setCurrentProgram (5);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
-    for (const int index : {0, 1, -1, 99})
+    EXPECT_EQ (processor.getProgramName (0), "Default");
+    for (const int index : {1, -1, 99})
         EXPECT_EQ (processor.getProgramName (index), "");
     processor.changeProgramName (0, "Renamed");
-    EXPECT_EQ (processor.getProgramName (0), "");
+    EXPECT_EQ (processor.getProgramName (0), "Default");
 
     ASSERT_TRUE (processor.hasEditor());
     {

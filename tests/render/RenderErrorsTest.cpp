@@ -66,8 +66,9 @@ class RenderRefuses : public ::testing::TestWithParam<BadCase>
 TEST_P (RenderRefuses, WithOneClearMessageAndNothingWritten)
 {
     const auto& param = GetParam();
-    if (param.who == RunAs::unprivileged && !canRunUnprivileged())
-        GTEST_SKIP() << "running as root without setpriv: permissions cannot be tested";
+    if (param.who == RunAs::unprivileged)
+        if (const auto reason = unprivilegedSkipReason(); reason.isNotEmpty())
+            GTEST_SKIP() << reason;
     if (param.decodesFlac && !canDecodeFlac())
         GTEST_SKIP() << flacSkipReason;
 

@@ -30,27 +30,24 @@ bool canDecodeFlac()
 #endif
 }
 
-bool canRunUnprivileged()
+namespace
 {
-    return ::geteuid() != 0 || juce::File ("/usr/bin/setpriv").existsAsFile();
+const char* const setpriv = "/usr/bin/setpriv";
+
+std::vector<std::string> asNobody()
+{
+    // The display's credentials belong to root; without them the X library complains on
+    // stderr, and the tool has no use for a display anyway.
+    std::vector<std::string> argv{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+    argv.insert (argv.end(), {"/usr/bin/env", "-u", "DISPLAY", "-u", "XAUTHORITY"});
+    return argv;
 }
 
-ToolResult runTool (const juce::File& folder, const juce::StringArray& args, RunAs who)
+ToolResult runProcess (const juce::File& folder, std::vector<std::string> argv)
 {
     TempFolder captures;
     const auto outFile = captures / "out.txt";
     const auto errFile = captures / "err.txt";
-
-    std::vector<std::string> argv;
-    if (who == RunAs::unprivileged && ::geteuid() == 0)
-        // The display's credentials belong to root; without them the X library complains on
-        // stderr, and the tool has no use for a display anyway.
-        for (const char* a : {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                              "/usr/bin/env", "-u", "DISPLAY", "-u", "XAUTHORITY"})
-            argv.emplace_back (a);
-    argv.push_back (toolExecutable().getFullPathName().toStdString());
-    for (const auto& a : args)
-        argv.push_back (a.toStdString());
 
     std::vector<char*> pointers;
     for (auto& a : argv)
@@ -84,6 +81,82 @@ ToolResult runTool (const juce::File& folder, const juce::StringArray& args, Run
     result.out = outFile.loadFileAsString();
     result.err = errFile.loadFileAsString();
     return result;
+}
+
+void openToAll (const juce::File& file)
+{
+    ::chmod (file.getFullPathName().toRawUTF8(), 0755);
+    if (file.isDirectory())
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (file, false, "*", juce::File::findFilesAndDirectories))
+            openToAll (entry.getFile());
+}
+
+// The tool and the module it loads, copied where "nobody" can reach them: the build tree may lie
+// in a folder only its owner can enter, such as a clone under /root or in a mktemp -d folder.
+struct UnprivilegedCopy
+{
+    TempFolder folder;
+    juce::File tool = folder / toolExecutable().getFileName();
+    juce::File plugin = folder / builtPlugin().getFileName();
+    juce::String problem;
+
+    UnprivilegedCopy()
+    {
+        // Not writable by "nobody": root runs from here too, to start setpriv.
+        ::chmod (folder.get().getFullPathName().toRawUTF8(), 0755);
+        if (!toolExecutable().copyFileTo (tool) || !builtPlugin().copyDirectoryTo (plugin))
+        {
+            problem = "cannot copy the tool and the plug-in to " + folder.get().getFullPathName();
+            return;
+        }
+        openToAll (tool);
+        openToAll (plugin);
+
+        // The copies sit in the temporary folder, which TMPDIR may place where "nobody" cannot go.
+        auto probe = asNobody();
+        probe.insert (probe.end(), {"/usr/bin/test", "-x", tool.getFullPathName().toStdString()});
+        for (const auto& entry : juce::RangedDirectoryIterator (plugin, true, "*.so"))
+            probe.insert (probe.end(), {"-a", "-r", entry.getFile().getFullPathName().toStdString()});
+        if (runProcess (folder.get(), probe).exitCode != 0)
+            problem = "user nobody cannot reach " + folder.get().getFullPathName() +
+                      " (set TMPDIR to a folder every user can enter)";
+    }
+};
+
+UnprivilegedCopy& unprivilegedCopy()
+{
+    static UnprivilegedCopy copy;
+    return copy;
+}
+} // namespace
+
+juce::String unprivilegedSkipReason()
+{
+    if (::geteuid() != 0)
+        return {};
+    if (!juce::File (setpriv).existsAsFile())
+        return "running as root without setpriv: permissions cannot be tested";
+    return unprivilegedCopy().problem;
+}
+
+ToolResult runTool (const juce::File& folder, const juce::StringArray& args, RunAs who)
+{
+    std::vector<std::string> argv;
+    if (who == RunAs::unprivileged && ::geteuid() == 0)
+    {
+        argv = asNobody();
+        argv.push_back (unprivilegedCopy().tool.getFullPathName().toStdString());
+        argv.push_back ("--plugin");
+        argv.push_back (unprivilegedCopy().plugin.getFullPathName().toStdString());
+    }
+    else
+    {
+        argv.push_back (toolExecutable().getFullPathName().toStdString());
+    }
+    for (const auto& a : args)
+        argv.push_back (a.toStdString());
+    return runProcess (folder, std::move (argv));
 }
 
 TempFolder::TempFolder()

@@ -35,8 +35,9 @@ inline constexpr const char* flacSkipReason =
 // Runs the tool in `folder` (its working directory) and waits for it.
 ToolResult runTool (const juce::File& folder, const juce::StringArray& args, RunAs who = RunAs::caller);
 
-// Whether RunAs::unprivileged can work here: the tests are unprivileged already, or setpriv exists.
-bool canRunUnprivileged();
+// Why RunAs::unprivileged cannot work here, or empty when it can: the tests are unprivileged
+// already, or setpriv exists and "nobody" can run a copy of the tool and the plug-in.
+juce::String unprivilegedSkipReason();
 
 // A fresh folder, removed with everything in it when the object goes.
 class TempFolder

@@ -1,10 +1,11 @@
 // What a host sees of one instance created from the built module: its buses, the arrangements it
-// accepts and the parameters its controller lists.
+// accepts, the parameters its controller lists and its one program.
 
 #include "ExpectedIdentity.h"
 #include "RawHost.h"
 
 #include <gtest/gtest.h>
+#include <pluginterfaces/vst/ivstunits.h>
 
 #include <cmath>
 
@@ -160,6 +161,27 @@ TEST_F (Vst3Instance, ListsThreeGateParametersThenTheBypassWithNoProgramParamete
             EXPECT_EQ (valueText (wanted.id, 1.0), wanted.maximumText);
         }
     }
+}
+
+TEST_F (Vst3Instance, ListsOneNamedProgramInTheRootUnitsProgramList)
+{
+    auto units = queryAs<Vst::IUnitInfo> (&controller(), Vst::IUnitInfo_iid);
+    ASSERT_TRUE (units);
+
+    ASSERT_EQ (units->getProgramListCount(), 1);
+    Vst::ProgramListInfo list{};
+    ASSERT_EQ (units->getProgramListInfo (0, list), kResultOk);
+    EXPECT_EQ (list.programCount, 1);
+
+    Vst::UnitInfo root{};
+    ASSERT_EQ (units->getUnitInfo (0, root), kResultOk);
+    EXPECT_EQ (root.id, Vst::kRootUnitId);
+    EXPECT_EQ (root.programListId, list.id);
+
+    // A nameless program shows as a blank entry in the host's preset menu.
+    Vst::String128 name{};
+    ASSERT_EQ (units->getProgramName (list.id, 0, name), kResultOk);
+    EXPECT_EQ (text (name), expected::programName);
 }
 
 TEST_F (Vst3Instance, ValueTextsSnapToTheStepWithOneDecimal)

@@ -16,6 +16,8 @@ inline constexpr const char* version = "1.4.0";
 inline constexpr const char* subCategories = "Fx|Dynamics";
 inline constexpr std::int32_t manyInstances = 0x7FFFFFFF;
 inline constexpr std::int32_t unicodeFactoryFlag = 16;
+// The one program, as the hosts' preset menus list it.
+inline constexpr const char* programName = "Default";
 
 // The VST3 SDK version string is the one the framework ships; for the two JUCE releases the
 // project builds with it is known, and must also be what the headers the test was built with say.
