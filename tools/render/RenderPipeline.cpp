@@ -66,11 +66,15 @@ public:
         changed.notify_all();
     }
 
-    RenderChunk& slotFor (juce::int64 index)
+    // The decoder places each chunk in its slot; the later stages find it there.
+    RenderChunk& slotFor (Stage stage, juce::int64 index)
     {
         auto& slot = slots[(size_t) (index % chunksInFlight)];
-        slot.start = index * framesPerChunk;
-        slot.numFrames = (int) juce::jmin ((juce::int64) framesPerChunk, totalFrames - slot.start);
+        if (stage == decoded)
+        {
+            slot.start = index * framesPerChunk;
+            slot.numFrames = (int) juce::jmin ((juce::int64) framesPerChunk, totalFrames - slot.start);
+        }
         return slot;
     }
 
@@ -136,7 +140,7 @@ PipelineEnd runRenderPipeline (const RenderStages& stages, int numChannels, int 
         {
             if (!pipeline.waitFor (which, index))
                 return;
-            if (!handle (pipeline.slotFor (index)))
+            if (!handle (pipeline.slotFor (which, index)))
             {
                 pipeline.stop();
                 return;
@@ -145,29 +149,21 @@ PipelineEnd runRenderPipeline (const RenderStages& stages, int numChannels, int 
         }
     };
 
+    // Decoding and analysis cannot fail; encoding can, and says so.
+    auto cannotFail = [] (const auto& handle)
+    {
+        return [&handle] (RenderChunk& chunk)
+        {
+            handle (chunk);
+            return true;
+        };
+    };
+
     std::vector<std::thread> threads;
     {
         const StopSignalsBlocked blocked; // inherited by the threads started here
-        threads.emplace_back (
-            [&]
-            {
-                stage (Pipeline::decoded,
-                       [&] (RenderChunk& chunk)
-                       {
-                           stages.decode (chunk);
-                           return true;
-                       });
-            });
-        threads.emplace_back (
-            [&]
-            {
-                stage (Pipeline::analysed,
-                       [&] (RenderChunk& chunk)
-                       {
-                           stages.analyse (chunk);
-                           return true;
-                       });
-            });
+        threads.emplace_back ([&] { stage (Pipeline::decoded, cannotFail (stages.decode)); });
+        threads.emplace_back ([&] { stage (Pipeline::analysed, cannotFail (stages.analyse)); });
         threads.emplace_back (
             [&]
             {
