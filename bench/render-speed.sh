@@ -16,7 +16,7 @@
 set -euo pipefail
 
 tools=("$@")
-[ ${#tools[@]} -gt 0 ] || tools=(build/bin/torvale-render)
+[ ${#tools[@]} -gt 0 ] || tools=(build/release/bin/torvale-render)
 for tool in "${tools[@]}"; do
     [ -x "$tool" ] || { echo "render-speed: no torvale-render at $tool (pass its path)" >&2; exit 2; }
 done
