@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Wall time of torvale-render on a 10-minute stereo 48 kHz 24-bit WAV, next to its peers on the
-# same file in the same run: sox copying it, and the gates of ffmpeg (agate) and sox (compand)
-# when they are installed. Every contender runs once per round, in turn, so that the machine's
+# same file in the same run: sox copying it, and the gates of sox (compand) and, when it is
+# installed, ffmpeg (agate). Every contender runs once per round, in turn, so that the machine's
 # load falls on all of them alike; each one's best round is reported.
 #
-#   bench/render-speed.sh [path/to/torvale-render ...]
+#   [RENDER_SPEED_ROUNDS=7] bench/render-speed.sh [path/to/torvale-render ...]
 #
 # Several tool paths are timed side by side (say, before and after a change). All gates are set
 # alike as far as their controls allow: threshold -40 dB, attack 1 ms, release 50 ms, closing
@@ -22,7 +22,7 @@ for tool in "${tools[@]}"; do
 done
 command -v sox > /dev/null || { echo "render-speed: sox is not installed" >&2; exit 2; }
 
-rounds=${RENDER_SPEED_ROUNDS:-5}
+rounds=${RENDER_SPEED_ROUNDS:-7}
 seconds=600
 threshold_db=-40
 attack_ms=1
