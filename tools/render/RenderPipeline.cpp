@@ -44,17 +44,26 @@ public:
     bool waitFor (Stage stage, juce::int64 index)
     {
         std::unique_lock<std::mutex> lock (mutex);
-        changed.wait (lock, [&] { return stopped || isReady (stage, index); });
+        progressed[stage].wait (lock, [&] { return stopped || isReady (stage, index); });
         return !stopped;
     }
 
+    // Wakes only the stages that wait for this one, so that no thread wakes for nothing.
     void finished (Stage stage)
     {
         {
             std::lock_guard<std::mutex> lock (mutex);
             ++done[stage];
         }
-        changed.notify_all();
+        if (stage == decoded)
+            progressed[processed].notify_one();
+        else if (stage == processed)
+        {
+            progressed[analysed].notify_one();
+            progressed[encoded].notify_one();
+        }
+        else
+            progressed[decoded].notify_one();
     }
 
     void stop()
@@ -63,7 +72,8 @@ public:
             std::lock_guard<std::mutex> lock (mutex);
             stopped = true;
         }
-        changed.notify_all();
+        for (auto& waiting : progressed)
+            waiting.notify_all();
     }
 
     // The decoder places each chunk in its slot; the later stages find it there.
@@ -101,7 +111,7 @@ private:
     std::vector<RenderChunk> slots;
 
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable progressed[numStages]; // what each stage waits on
     juce::int64 done[numStages] = {};
     bool stopped = false;
 };
