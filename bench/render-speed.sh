@@ -74,12 +74,18 @@ add "sox compand gate" sox "$work/in.wav" "$work/out.wav" \
 
 now() { date +%s.%N; }
 
+# A run that fails (a program killed from outside, say) is left out of its contender's best and
+# counted, so that one bad moment does not lose the whole table.
 best=()
+failed=()
 for ((round = 1; round <= rounds; ++round)); do
     for i in "${!commands[@]}"; do
         rm -f "$work/out.wav"
         start=$(now)
-        eval "${commands[$i]}" > /dev/null
+        if ! eval "${commands[$i]}" > /dev/null; then
+            failed[$i]=$((${failed[$i]:-0} + 1))
+            continue
+        fi
         end=$(now)
         best[$i]=$(awk -v s="$start" -v e="$end" -v b="${best[$i]:-}" \
             'BEGIN { t = e - s; print (b == "" || t < b) ? t : b }')
@@ -90,6 +96,12 @@ printf '10-minute stereo 48 kHz 24-bit WAV (%s s of audio); threshold %s dB, att
     "$seconds" "$threshold_db" "$attack_ms" "$release_ms" "$rounds"
 printf '%s' "$legend"
 for i in "${!names[@]}"; do
-    awk -v name="${names[$i]}" -v t="${best[$i]}" -v len="$seconds" -v copy="${best[$copy_index]}" \
-        'BEGIN { printf "  %-28s %6.2f s  %6.0fx real time  %5.2fx sox copy\n", name, t, len / t, t / copy }'
+    note=""
+    [ -z "${failed[$i]:-}" ] || note="  (${failed[$i]} of $rounds runs failed)"
+    if [ -z "${best[$i]:-}" ] || [ -z "${best[$copy_index]:-}" ]; then
+        printf '  %-28s no successful run%s\n' "${names[$i]}" "$note"
+        continue
+    fi
+    awk -v name="${names[$i]}" -v t="${best[$i]}" -v len="$seconds" -v copy="${best[$copy_index]}" -v note="$note" \
+        'BEGIN { printf "  %-28s %6.2f s  %6.0fx real time  %5.2fx sox copy%s\n", name, t, len / t, t / copy, note }'
 done
