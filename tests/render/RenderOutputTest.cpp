@@ -193,6 +193,121 @@ INSTANTIATE_TEST_SUITE_P (
                        FormatCase{".ogg", 0, 44100.0, 2, true}));
 
 //==============================================================================
+struct IntegerCase
+{
+    const char* extension;
+    int bits;
+    int channels;
+};
+
+void PrintTo (const IntegerCase& c, std::ostream* os)
+{
+    *os << (c.extension + 1) << "-" << c.bits << "bit-" << c.channels << "ch";
+}
+
+class RenderEncodesLikeTheFramework : public ::testing::TestWithParam<IntegerCase>
+{
+};
+
+// The tool converts to integers itself, many samples at a time, and hands the writer long runs
+// of frames: the file must still be byte for byte what the framework's writer makes of the
+// gate's output, clipping and rounding included, over more frames than the tool keeps in flight.
+TEST_P (RenderEncodesLikeTheFramework, FileEqualsTheFrameworksWriterOnTheInProcessGate)
+{
+    const auto param = GetParam();
+    const double rate = 44100.0;
+    TempFolder folder;
+
+    // Bursts pushed past full scale, with values on the edges of clipping and of rounding.
+    auto input = burstsOverNoise (rate, param.channels, 4.0);
+    const float edges[] = {
+        1.0f,         -1.0f,         1.5f,           -3.0f,           0.99999994f, -0.99999994f, 0.5f / 32767,
+        1.5f / 32767, -2.5f / 32767, 0.5f / 8388607, -1.5f / 8388607, 0.0f,        -0.0f,        1.0e-40f};
+    for (int ch = 0; ch < param.channels; ++ch)
+    {
+        auto* samples = input.getWritePointer (ch);
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            if (std::abs (samples[i]) > 0.01f)
+                samples[i] = i % 5 == 0 ? edges[(size_t) (i / 5) % std::size (edges)] : samples[i] * 4.0f;
+    }
+    writeAudio (folder / "in.wav", input, rate, 32);
+
+    const Settings settings;
+    auto args = settings.args();
+    const juce::String outName = juce::String ("out") + param.extension;
+    args.addArray ({"in.wav", "-o", outName, "--bit-depth", juce::String (param.bits)});
+    const auto result = runTool (folder.get(), args);
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    const auto expectedFile = folder / (juce::String ("expected") + param.extension);
+    writeAudio (expectedFile, processInProcess (input, rate, settings, 512), rate, param.bits);
+
+    juce::MemoryBlock rendered, expected;
+    ASSERT_TRUE ((folder / outName).loadFileAsData (rendered));
+    ASSERT_TRUE (expectedFile.loadFileAsData (expected));
+    EXPECT_GT (rendered.getSize(), (size_t) input.getNumSamples());
+    EXPECT_TRUE (rendered == expected) << rendered.getSize() << " bytes against " << expected.getSize();
+}
+
+INSTANTIATE_TEST_SUITE_P (Encodings, RenderEncodesLikeTheFramework,
+                          ::testing::Values (IntegerCase{".wav", 16, 2}, IntegerCase{".wav", 24, 1},
+                                             IntegerCase{".aiff", 24, 2}, IntegerCase{".aif", 16, 1}));
+
+// The Vorbis encoder's output depends on how much each write hands it, so the tool must feed it
+// one block per write as a simple render loop does, not in its larger chunks.
+TEST (RenderEncodesLikeTheFramework, OggIsEncodedBlockByBlock)
+{
+    const double rate = 44100.0;
+    const int blockSize = 300;
+    TempFolder folder;
+    const auto input = burstsOverNoise (rate, 2, 4.0);
+    writeAudio (folder / "in.wav", input, rate, 32);
+
+    const Settings settings;
+    auto args = settings.args();
+    args.addArray ({"in.wav", "-o", "out.ogg", "--block-size", juce::String (blockSize)});
+    const auto result = runTool (folder.get(), args);
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+
+    // The framework's writer on the in-process gate's output, one block per write, at the
+    // quality the tool picks.
+    const auto gated = processInProcess (input, rate, settings, blockSize);
+    juce::OggVorbisAudioFormat ogg;
+    const int quality = ogg.getQualityOptions().indexOf ("256 kbps");
+    ASSERT_GE (quality, 0);
+    std::unique_ptr<juce::OutputStream> stream ((folder / "expected.ogg").createOutputStream().release());
+#if JUCE_MAJOR_VERSION >= 8
+    auto writer = ogg.createWriterFor (stream, juce::AudioFormatWriterOptions{}
+                                                   .withSampleRate (rate)
+                                                   .withNumChannels (2)
+                                                   .withBitsPerSample (32)
+                                                   .withQualityOptionIndex (quality));
+#else
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        ogg.createWriterFor (stream.get(), rate, 2, 32, {}, quality));
+    if (writer != nullptr)
+        stream.release();
+#endif
+    ASSERT_NE (writer, nullptr);
+    for (int start = 0; start < gated.getNumSamples(); start += blockSize)
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (
+            gated, start, juce::jmin (blockSize, gated.getNumSamples() - start)));
+    writer.reset();
+
+    // The streams' serial numbers are random, so the decoded audio is compared.
+    const auto rendered = readAudio (folder / "out.ogg");
+    const auto expected = readAudio (folder / "expected.ogg");
+    ASSERT_TRUE (rendered.has_value() && expected.has_value());
+    ASSERT_EQ (rendered->audio.getNumSamples(), expected->audio.getNumSamples());
+    int mismatches = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < expected->audio.getNumSamples(); ++i)
+            mismatches +=
+                sameBits (rendered->audio.getSample (ch, i), expected->audio.getSample (ch, i)) ? 0 : 1;
+    EXPECT_EQ (mismatches, 0);
+}
+
+//==============================================================================
 struct DepthCase
 {
     const char* input;

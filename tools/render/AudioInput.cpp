@@ -3,9 +3,11 @@
 #include "Md5.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <future>
 
 namespace
 {
@@ -97,7 +99,8 @@ juce::String checkOggPages (const juce::File& file)
 
 // Digests decoded samples as FLAC's checksum sees them: interleaved little-endian integers of
 // the stream's width.
-std::array<std::uint8_t, 16> digestDecodedAudio (juce::AudioFormatReader& reader)
+std::array<std::uint8_t, 16> digestDecodedAudio (juce::AudioFormatReader& reader,
+                                                 const std::atomic<bool>& abandon)
 {
     constexpr int chunkFrames = 4096;
     const int channels = (int) reader.numChannels;
@@ -108,7 +111,7 @@ std::array<std::uint8_t, 16> digestDecodedAudio (juce::AudioFormatReader& reader
     std::vector<std::uint8_t> bytes ((size_t) (chunkFrames * channels * bytesPerSample));
     Md5 md5;
 
-    for (juce::int64 start = 0; start < reader.lengthInSamples; start += chunkFrames)
+    for (juce::int64 start = 0; start < reader.lengthInSamples && !abandon.load(); start += chunkFrames)
     {
         const int frames = (int) juce::jmin ((juce::int64) chunkFrames, reader.lengthInSamples - start);
         reader.read (samples.getArrayOfWritePointers(), channels, start, frames, false);
@@ -128,7 +131,8 @@ std::array<std::uint8_t, 16> digestDecodedAudio (juce::AudioFormatReader& reader
 
 // The FLAC reader fills whatever it could not decode with silence; the checksum every encoder
 // stores in the header catches a cut-off or damaged stream. Empty when it matches or is absent.
-juce::String checkFlacChecksum (juce::AudioFormat& flac, const juce::File& file)
+juce::String checkFlacChecksum (juce::AudioFormat& flac, const juce::File& file,
+                                const std::atomic<bool>& abandon)
 {
     juce::FileInputStream in (file);
     std::uint8_t head[42];
@@ -145,7 +149,7 @@ juce::String checkFlacChecksum (juce::AudioFormat& flac, const juce::File& file)
     if (reader == nullptr || reader->bitsPerSample < 4 || reader->bitsPerSample > 32)
         return {};
 
-    if (std::memcmp (digestDecodedAudio (*reader).data(), stored, 16) != 0)
+    if (std::memcmp (digestDecodedAudio (*reader, abandon).data(), stored, 16) != 0 && !abandon.load())
         return "is truncated or damaged: its decoded audio does not match the checksum in its header";
     return {};
 }
@@ -158,9 +162,17 @@ public:
     ShortReadWatcher* watcher = nullptr; // owned by the reader
     std::unique_ptr<juce::AudioFormatReader> reader;
     juce::int64 firstShortReadAt = -1;
+    std::atomic<bool> abandonChecksum{false};
+    std::future<juce::String> checksumProblem; // last, so that it is waited for before the rest goes
+
+    ~FileSource() override { abandonChecksum = true; }
 
     void read (juce::AudioBuffer<float>& destination, juce::int64 start, int numSamples) override
     {
+        // The checksum needs a decoding of its own: it runs beside the render's.
+        if (formatName == "FLAC" && !checksumProblem.valid())
+            checksumProblem = std::async (std::launch::async, [this]
+                                          { return checkFlacChecksum (*format, file, abandonChecksum); });
         reader->read (destination.getArrayOfWritePointers(), numChannels, start, numSamples);
         if (watcher != nullptr && watcher->sawShortRead() && firstShortReadAt < 0)
             firstShortReadAt = start;
@@ -174,7 +186,8 @@ public:
                    juce::String ((double) lengthInSamples / sampleRate, 2) + " s its header announces";
 
         if (formatName == "FLAC")
-            return checkFlacChecksum (*format, file);
+            return checksumProblem.valid() ? checksumProblem.get()
+                                           : checkFlacChecksum (*format, file, abandonChecksum);
         return {};
     }
 };

@@ -1,10 +1,15 @@
 #include "OutputFile.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -141,6 +146,27 @@ bool PendingFile::commit (bool replaceExisting, juce::String& error)
     return true;
 }
 
+WritebackStarter::WritebackStarter (const juce::File& file)
+    : fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC))
+{
+}
+
+WritebackStarter::~WritebackStarter()
+{
+    if (fd >= 0)
+        ::close (fd);
+}
+
+void WritebackStarter::wrote (juce::int64 length)
+{
+    constexpr juce::int64 step = 8 << 20;
+    if (fd < 0 || length - startedAt < step)
+        return;
+    // Whatever is dirty so far: pages already on their way are left alone, and nothing waits.
+    ::sync_file_range (fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    startedAt = length;
+}
+
 juce::String checkWritableTarget (const juce::File& target, bool replaceExisting)
 {
     const auto folder = target.getParentDirectory();
@@ -179,6 +205,7 @@ OutputEncoding chooseEncoding (juce::AudioFormatManager& formats, const juce::Fi
         }
         encoding.bitsPerSample = depths.isEmpty() ? 32 : depths.getLast(); // what the encoder asks for
         encoding.qualityIndex = indexOfQuality (*encoding.format, "256", 8);
+        encoding.dependsOnWriteSizes = true;
         return encoding;
     }
 
@@ -246,4 +273,81 @@ juce::String describeEncoding (const OutputEncoding& encoding)
     if (name == "WAV" && encoding.bitsPerSample == 32)
         return name + " 32-bit float";
     return name + " " + juce::String (encoding.bitsPerSample) + "-bit";
+}
+
+SampleEncoder::SampleEncoder (juce::AudioFormatWriter& writerIn, int numChannelsIn, int maxFramesIn)
+    : writer (writerIn)
+    , numChannels (numChannelsIn)
+    , integers ((size_t) numChannelsIn * (size_t) maxFramesIn)
+    , channels ((size_t) numChannelsIn + 1, nullptr)
+    , maxFrames (maxFramesIn)
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+        channels[(size_t) ch] = integers + (size_t) ch * (size_t) maxFrames;
+}
+
+bool SampleEncoder::write (const juce::AudioBuffer<float>& samples, int numFrames)
+{
+    jassert (numFrames <= maxFrames && samples.getNumChannels() == numChannels);
+    if (numFrames <= 0)
+        return true;
+    if (writer.isFloatingPoint())
+        return writer.write (
+            reinterpret_cast<const int**> (const_cast<const float**> (samples.getArrayOfReadPointers())),
+            numFrames);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        floatsToInts (channels[(size_t) ch], samples.getReadPointer (ch), numFrames);
+    return writer.write (const_cast<const int**> (channels.data()), numFrames);
+}
+
+// Each sample as the framework converts it: widened to double, clipped at full scale, else
+// scaled by INT_MAX and rounded by adding 1.5 * 2^52 and keeping the low 32 bits of the sum. A
+// NaN lands on the same integer both ways, being the same double arithmetic.
+void SampleEncoder::floatsToInts (int* destination, const float* source, int numSamples) noexcept
+{
+    constexpr double scale = (double) INT_MAX;
+    constexpr double rounder = 6755399441055744.0;
+    int i = 0;
+
+#if defined(__SSE2__)
+    const __m128 minusOne = _mm_set1_ps (-1.0f), one = _mm_set1_ps (1.0f);
+    const __m128d scales = _mm_set1_pd (scale), rounders = _mm_set1_pd (rounder);
+    const __m128i lowest = _mm_set1_epi32 (INT_MIN), highest = _mm_set1_epi32 (INT_MAX);
+
+    // The low halves of two doubles' bits, in the lower two lanes.
+    auto lowBits = [&] (__m128d x)
+    {
+        const __m128d sum = _mm_add_pd (_mm_mul_pd (x, scales), rounders);
+        return _mm_shuffle_epi32 (_mm_castpd_si128 (sum), _MM_SHUFFLE (2, 0, 2, 0));
+    };
+
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const __m128 x = _mm_loadu_ps (source + i);
+        const __m128i rounded =
+            _mm_unpacklo_epi64 (lowBits (_mm_cvtps_pd (x)), lowBits (_mm_cvtps_pd (_mm_movehl_ps (x, x))));
+        const __m128i low = _mm_castps_si128 (_mm_cmple_ps (x, minusOne));
+        const __m128i high = _mm_castps_si128 (_mm_cmpge_ps (x, one));
+        __m128i result = _mm_or_si128 (_mm_andnot_si128 (low, rounded), _mm_and_si128 (low, lowest));
+        result = _mm_or_si128 (_mm_andnot_si128 (high, result), _mm_and_si128 (high, highest));
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (destination + i), result);
+    }
+#endif
+
+    for (; i < numSamples; ++i)
+    {
+        const double sample = source[i];
+        if (sample <= -1.0)
+            destination[i] = INT_MIN;
+        else if (sample >= 1.0)
+            destination[i] = INT_MAX;
+        else
+        {
+            const double sum = scale * sample + rounder;
+            std::uint64_t bits;
+            std::memcpy (&bits, &sum, sizeof (bits));
+            destination[i] = (int) (std::uint32_t) bits;
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include "HostedPlugin.h"
 #include "OutputFile.h"
 #include "ProgressBar.h"
+#include "RenderPipeline.h"
 #include "RenderPlot.h"
 
 #include <cmath>
@@ -20,6 +21,10 @@ constexpr float demoAttackMs = 0.5f;
 constexpr float demoReleaseMs = 100.0f;
 const char* const demoOutputName = "torvale-demo.wav";
 const char* const demoPlotName = "torvale-demo.png";
+
+// Frames handed from stage to stage at a time: large enough that no stage pays per call.
+constexpr int framesPerChunkWanted = 16384;
+constexpr size_t outputBufferBytes = 1 << 20;
 
 juce::String displayPath (const juce::File& file)
 {
@@ -200,7 +205,7 @@ private:
             return Outcome::failed;
         }
 
-        auto stream = audioFile.getTemporary().createOutputStream();
+        auto stream = audioFile.getTemporary().createOutputStream (outputBufferBytes);
         if (stream == nullptr || stream->failedToOpen())
         {
             report (job.output,
@@ -226,45 +231,89 @@ private:
 
         GateAnalysis analysis (source.sampleRate, source.lengthInSamples,
                                job.plot.has_value() ? renderplot::columns : 0);
-        juce::AudioBuffer<float> input (source.numChannels, options.blockSize);
-        juce::AudioBuffer<float> work (source.numChannels, options.blockSize);
 
         const bool showProgress = !options.quiet && ProgressBar::standardErrorIsTerminal();
         ProgressBar progress (showProgress, job.inputName);
         const auto startedMs = juce::Time::getMillisecondCounterHiRes();
 
-        for (juce::int64 position = 0; position < source.lengthInSamples;)
+        // Blocks of the requested size, as before; chunks hold whole blocks so that every stage
+        // sees the same block boundaries whatever the chunk size.
+        const int blockSize = options.blockSize;
+        const int framesPerChunk = blockSize * juce::jmax (1, framesPerChunkWanted / blockSize);
+        auto forEachBlock = [blockSize] (const RenderChunk& chunk, auto&& handle)
+        {
+            for (int offset = 0; offset < chunk.numFrames; offset += blockSize)
+                handle (offset, juce::jmin (blockSize, chunk.numFrames - offset));
+        };
+        // A block of a chunk's buffer, sharing its samples. The analysis only reads through it.
+        auto view = [] (const juce::AudioBuffer<float>& buffer, int offset, int n)
+        {
+            return juce::AudioBuffer<float> (const_cast<float* const*> (buffer.getArrayOfReadPointers()),
+                                             buffer.getNumChannels(), offset, n);
+        };
+
+        RenderStages stages;
+        stages.decode = [&] (RenderChunk& chunk)
+        {
+            forEachBlock (chunk,
+                          [&] (int offset, int n)
+                          {
+                              auto block = view (chunk.input, offset, n);
+                              source.read (block, chunk.start + offset, n);
+                          });
+            for (int ch = 0; ch < source.numChannels; ++ch)
+                chunk.output.copyFrom (ch, 0, chunk.input, ch, 0, chunk.numFrames);
+        };
+        stages.process = [&] (RenderChunk& chunk)
         {
             if (renderInterrupted.load())
-            {
-                progress.finish();
-                report (job.output, "interrupted; nothing was written");
-                return Outcome::interrupted;
-            }
+                return false;
+            forEachBlock (chunk,
+                          [&] (int offset, int n)
+                          {
+                              auto block = view (chunk.output, offset, n);
+                              plugin.process (block);
+                          });
+            progress.update ((double) (chunk.start + chunk.numFrames) / (double) source.lengthInSamples);
+            return true;
+        };
+        stages.analyse = [&] (const RenderChunk& chunk)
+        {
+            forEachBlock (chunk,
+                          [&] (int offset, int n) {
+                              analysis.add (view (chunk.input, offset, n), view (chunk.output, offset, n), n);
+                          });
+        };
+        WritebackStarter writeback (audioFile.getTemporary());
+        SampleEncoder encoder (*writer, source.numChannels, framesPerChunk);
+        stages.encode = [&] (const RenderChunk& chunk)
+        {
+            bool ok = true;
+            if (encoding.dependsOnWriteSizes)
+                forEachBlock (chunk, [&] (int offset, int n)
+                              { ok = ok && writer->writeFromAudioSampleBuffer (chunk.output, offset, n); });
+            else
+                ok = encoder.write (chunk.output, chunk.numFrames);
+            if (!ok)
+                return false;
+            writeback.wrote (fileStream->getPosition());
+            return true;
+        };
 
-            const int n =
-                (int) juce::jmin ((juce::int64) options.blockSize, source.lengthInSamples - position);
-            input.setSize (source.numChannels, n, false, false, true);
-            work.setSize (source.numChannels, n, false, false, true);
-
-            source.read (input, position, n);
-            for (int ch = 0; ch < source.numChannels; ++ch)
-                work.copyFrom (ch, 0, input, ch, 0, n);
-
-            plugin.process (work);
-            analysis.add (input, work, n);
-
-            if (!writer->writeFromAudioSampleBuffer (work, 0, n))
-            {
-                progress.finish();
-                report (job.output, "cannot be written: " + fileStream->getStatus().getErrorMessage());
-                return Outcome::failed;
-            }
-
-            position += n;
-            progress.update ((double) position / (double) source.lengthInSamples);
-        }
+        const auto end =
+            runRenderPipeline (stages, source.numChannels, framesPerChunk, source.lengthInSamples);
         progress.finish();
+
+        if (renderInterrupted.load())
+        {
+            report (job.output, "interrupted; nothing was written");
+            return Outcome::interrupted;
+        }
+        if (end == PipelineEnd::encodeFailed)
+        {
+            report (job.output, "cannot be written: " + fileStream->getStatus().getErrorMessage());
+            return Outcome::failed;
+        }
         plugin.release();
 
         if (auto problem = source.checkComplete(); problem.isNotEmpty())
