@@ -84,14 +84,14 @@ struct Difference
     int panel = 0, margin = 0;
 };
 
-Difference compare (const juce::Image& shot, const juce::Image& wanted)
+Difference compare (const juce::Image& shot, const reference::Pixels& wanted)
 {
     Difference d;
-    for (int y = 0; y < wanted.getHeight(); ++y)
-        for (int x = 0; x < wanted.getWidth(); ++x)
+    for (int y = 0; y < wanted.height; ++y)
+        for (int x = 0; x < wanted.width; ++x)
         {
             const bool inPanel = x >= 60 && x < 340 && y >= 60 && y < 340;
-            const auto q = wanted.getPixelAt (x, y);
+            const auto q = wanted.at (x, y);
             if (differs (shot.getPixelAt (x, y), juce::Colour (q.getRed(), q.getGreen(), q.getBlue())))
                 ++(inPanel ? d.panel : d.margin);
         }
@@ -126,14 +126,9 @@ void runSilence (juce::AudioPluginInstance& plugin, int blocks)
     }
 }
 
-class HostedEditor : public ::testing::TestWithParam<bool>
+void showAndCompare (bool playing)
 {
-};
-} // namespace
-
-TEST_P (HostedEditor, ShowsTheLinuxPictureOverThePanel)
-{
-    const bool playing = GetParam();
+    SCOPED_TRACE (playing ? "transport playing" : "transport stopped");
     const auto wanted = reference::readPixels (reference::editorFile (juce::File (TORVALE_LINUX_REFERENCE), playing));
     ASSERT_TRUE (wanted.isValid()) << "no Linux editor picture: tools/test.sh writes it with torvale-windows-reference";
 
@@ -168,6 +163,12 @@ TEST_P (HostedEditor, ShowsTheLinuxPictureOverThePanel)
         const auto running = ::GetTickCount64() - opened;
         if (running < 1000)
             continue;
+        // JUCE 7 on Windows paints what changed on the display's vertical blank, which Wine on a
+        // virtual X server never signals; a host window's system repaint paints the current state.
+        if (auto* peer = editor->getPeer())
+            ::RedrawWindow (static_cast<HWND> (peer->getNativeHandle()), nullptr, nullptr,
+                            RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        pumpMessages (50);
         shot = grabScreen (editor->getScreenBounds());
         difference = compare (shot, wanted);
         if (difference.panel == 0 || running > 20000)
@@ -193,5 +194,12 @@ TEST_P (HostedEditor, ShowsTheLinuxPictureOverThePanel)
     plugin.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P (Transport, HostedEditor, ::testing::Values (false, true),
-                          [] (const auto& caseInfo) { return std::string (caseInfo.param ? "playing" : "stopped"); });
+} // namespace
+
+// One process for both windows: Wine's desktop is shared by every program of a prefix, so windows
+// of test runs side by side would cover each other.
+TEST (HostedEditor, ShowsTheLinuxPictureOverThePanelStoppedAndPlaying)
+{
+    showAndCompare (false);
+    showAndCompare (true);
+}

@@ -79,14 +79,17 @@ TEST (WindowsImageCodecs, EveryEmbeddedPictureDecodesToTheLinuxPixels)
 
         const auto image = decode (resource (BinaryData::namedResourceList[i]));
         ASSERT_TRUE (image.isValid());
-        ASSERT_EQ (image.getWidth(), linuxPixels.getWidth());
-        ASSERT_EQ (image.getHeight(), linuxPixels.getHeight());
+        ASSERT_EQ (image.getWidth(), linuxPixels.width);
+        ASSERT_EQ (image.getHeight(), linuxPixels.height);
 
         int differing = 0;
+        juce::String first;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
-                differing += image.getPixelAt (x, y) != linuxPixels.getPixelAt (x, y) ? 1 : 0;
-        EXPECT_EQ (differing, 0) << "pixels unlike the Linux decoder's";
+                if (image.getPixelAt (x, y) != linuxPixels.at (x, y) && differing++ == 0)
+                    first << "first at " << x << "," << y << ": " << image.getPixelAt (x, y).toDisplayString (true)
+                          << " instead of " << linuxPixels.at (x, y).toDisplayString (true);
+        EXPECT_EQ (differing, 0) << "pixels unlike the Linux decoder's, " << first;
     }
 }
 

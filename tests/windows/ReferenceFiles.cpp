@@ -72,19 +72,21 @@ bool writePixels (const juce::File& file, const juce::Image& image)
     return out.getStatus().wasOk();
 }
 
-juce::Image readPixels (const juce::File& file)
+Pixels readPixels (const juce::File& file)
 {
     juce::FileInputStream in (file);
     if (!in.openedOk())
         return {};
-    const int width = in.readInt(), height = in.readInt();
-    if (width <= 0 || height <= 0 || in.getTotalLength() != 8 + (juce::int64) width * height * 4)
+    Pixels pixels;
+    pixels.width = in.readInt();
+    pixels.height = in.readInt();
+    if (pixels.width <= 0 || pixels.height <= 0 ||
+        in.getTotalLength() != 8 + (juce::int64) pixels.width * pixels.height * 4)
         return {};
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) in.readInt()));
-    return image;
+    pixels.argb.resize ((size_t) pixels.width * (size_t) pixels.height);
+    for (auto& word : pixels.argb)
+        word = (juce::uint32) in.readInt();
+    return pixels;
 }
 
 juce::File audioFile (const juce::File& folder, const AudioCase& c)

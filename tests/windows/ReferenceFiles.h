@@ -32,8 +32,18 @@ juce::Image settledEditorPicture (bool playing);
 // 0xAARRGGBB word per pixel (unpremultiplied, as getPixelAt answers).
 bool writeChannels (const juce::File& file, const Channels& channels);
 Channels readChannels (const juce::File& file, int numChannels);
+// Pictures are read back as plain words: an image would premultiply them again and lose bits.
+struct Pixels
+{
+    int width = 0, height = 0;
+    std::vector<juce::uint32> argb;
+
+    bool isValid() const { return width > 0 && height > 0; }
+    juce::Colour at (int x, int y) const { return juce::Colour (argb[(size_t) y * (size_t) width + (size_t) x]); }
+};
+
 bool writePixels (const juce::File& file, const juce::Image& image);
-juce::Image readPixels (const juce::File& file);
+Pixels readPixels (const juce::File& file);
 
 juce::File audioFile (const juce::File& folder, const AudioCase& c);
 juce::File pictureFile (const juce::File& folder, const juce::String& resourceName);
