@@ -23,9 +23,6 @@ if(NOT JUCE_DIR)
     set(JUCE_DIR "${torvale_juce_config_dir}" CACHE PATH "Folder of the JUCE CMake config" FORCE)
 endif()
 
-# juce_graphics announces with a #warning that MinGW draws text through GDI (no DirectWrite); known.
-add_compile_options(-Wno-cpp)
-
 # Only system DLLs at run time: a DAW's folder holds no MinGW runtime.
 add_link_options(-static-libgcc -static-libstdc++ -static)
 
@@ -65,6 +62,10 @@ function(torvale_platform_codecs target)
         JUCE_USE_FLAC=0
         JUCE_USE_OGGVORBIS=0)
     target_link_libraries(${target} PUBLIC torvale_stb_codecs "${TORVALE_MINGW_ZLIB}")
+
+    # juce_graphics announces with a #warning that MinGW draws text through GDI (no DirectWrite); known.
+    set_source_files_properties("${JUCE_MODULES_DIR}/juce_graphics/juce_graphics.cpp" PROPERTIES
+        COMPILE_OPTIONS "-Wno-cpp;-Wno-pedantic")
 endfunction()
 
 # A module DLL: the version resource the framework writes from the identity settings and the

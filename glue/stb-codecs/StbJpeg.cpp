@@ -108,157 +108,161 @@ void writeCallback (void* context, void* data, int size)
 }
 } // namespace
 
-extern "C" {
-void jpeg_CreateDecompress (j_decompress_ptr cinfo, int, size_t)
+extern "C"
 {
-    create (cinfo, true);
-}
-
-void jpeg_CreateCompress (j_compress_ptr cinfo, int, size_t)
-{
-    create (cinfo, false);
-}
-
-int jpeg_read_header (j_decompress_ptr cinfo, boolean)
-{
-    int w = 0, h = 0, n = 0;
-    if (!hasInput (cinfo) ||
-        stbi_info_from_memory (cinfo->src->next_input_byte, (int) cinfo->src->bytes_in_buffer, &w, &h, &n) == 0 ||
-        w <= 0 || h <= 0 || (JDIMENSION) w > maximumSide || (JDIMENSION) h > maximumSide)
+    void jpeg_CreateDecompress (j_decompress_ptr cinfo, int, size_t)
     {
-        raise ((j_common_ptr) cinfo);
-        return 0;
+        create (cinfo, true);
     }
-    cinfo->image_width = (JDIMENSION) w;
-    cinfo->image_height = (JDIMENSION) h;
-    cinfo->num_components = n;
-    cinfo->out_color_space = JCS_RGB;
-    return JPEG_HEADER_OK;
-}
 
-void jpeg_calc_output_dimensions (j_decompress_ptr cinfo)
-{
-    cinfo->output_width = cinfo->image_width;
-    cinfo->output_height = cinfo->image_height;
-    cinfo->output_components = 3;
-}
-
-boolean jpeg_start_decompress (j_decompress_ptr cinfo)
-{
-    if (!hasInput (cinfo) || cinfo->image_width == 0)
+    void jpeg_CreateCompress (j_compress_ptr cinfo, int, size_t)
     {
-        raise ((j_common_ptr) cinfo);
+        create (cinfo, false);
+    }
+
+    int jpeg_read_header (j_decompress_ptr cinfo, boolean)
+    {
+        int w = 0, h = 0, n = 0;
+        if (!hasInput (cinfo) ||
+            stbi_info_from_memory (cinfo->src->next_input_byte, (int) cinfo->src->bytes_in_buffer, &w, &h,
+                                   &n) == 0 ||
+            w <= 0 || h <= 0 || (JDIMENSION) w > maximumSide || (JDIMENSION) h > maximumSide)
+        {
+            raise ((j_common_ptr) cinfo);
+            return 0;
+        }
+        cinfo->image_width = (JDIMENSION) w;
+        cinfo->image_height = (JDIMENSION) h;
+        cinfo->num_components = n;
+        cinfo->out_color_space = JCS_RGB;
+        return JPEG_HEADER_OK;
+    }
+
+    void jpeg_calc_output_dimensions (j_decompress_ptr cinfo)
+    {
+        cinfo->output_width = cinfo->image_width;
+        cinfo->output_height = cinfo->image_height;
+        cinfo->output_components = 3;
+    }
+
+    boolean jpeg_start_decompress (j_decompress_ptr cinfo)
+    {
+        if (!hasInput (cinfo) || cinfo->image_width == 0)
+        {
+            raise ((j_common_ptr) cinfo);
+            return FALSE;
+        }
+        int w = 0, h = 0, n = 0;
+        auto* pixels = stbi_load_from_memory (cinfo->src->next_input_byte, (int) cinfo->src->bytes_in_buffer,
+                                              &w, &h, &n, 3);
+        if (pixels == nullptr || (JDIMENSION) w != cinfo->image_width ||
+            (JDIMENSION) h != cinfo->image_height)
+        {
+            stbi_image_free (pixels);
+            raise ((j_common_ptr) cinfo);
+            return FALSE;
+        }
+        stbi_image_free (cinfo->state->pixels);
+        cinfo->state->pixels = pixels;
+        jpeg_calc_output_dimensions (cinfo);
+        cinfo->output_scanline = 0;
+        return TRUE;
+    }
+
+    JDIMENSION jpeg_read_scanlines (j_decompress_ptr cinfo, JSAMPARRAY scanlines, JDIMENSION max_lines)
+    {
+        if (cinfo->state == nullptr || cinfo->state->pixels == nullptr || scanlines == nullptr)
+        {
+            raise ((j_common_ptr) cinfo);
+            return 0;
+        }
+        const size_t stride = size_t (cinfo->output_width) * 3;
+        JDIMENSION done = 0;
+        for (; done < max_lines && cinfo->output_scanline < cinfo->output_height;
+             ++done, ++cinfo->output_scanline)
+            std::memcpy (scanlines[done], cinfo->state->pixels + stride * cinfo->output_scanline, stride);
+        return done;
+    }
+
+    boolean jpeg_finish_decompress (j_decompress_ptr cinfo)
+    {
+        // stb reads the whole buffer, so the picture is taken to fill it.
+        if (cinfo->src != nullptr)
+        {
+            cinfo->src->next_input_byte += cinfo->src->bytes_in_buffer;
+            cinfo->src->bytes_in_buffer = 0;
+        }
+        return TRUE;
+    }
+
+    void jpeg_destroy_decompress (j_decompress_ptr cinfo)
+    {
+        destroy (cinfo);
+    }
+
+    boolean jpeg_resync_to_restart (j_decompress_ptr, int)
+    {
         return FALSE;
     }
-    int w = 0, h = 0, n = 0;
-    auto* pixels =
-        stbi_load_from_memory (cinfo->src->next_input_byte, (int) cinfo->src->bytes_in_buffer, &w, &h, &n, 3);
-    if (pixels == nullptr || (JDIMENSION) w != cinfo->image_width || (JDIMENSION) h != cinfo->image_height)
+
+    void jpeg_set_defaults (j_compress_ptr cinfo)
     {
-        stbi_image_free (pixels);
-        raise ((j_common_ptr) cinfo);
-        return FALSE;
+        if (cinfo->state != nullptr)
+            cinfo->state->quality = 75;
     }
-    stbi_image_free (cinfo->state->pixels);
-    cinfo->state->pixels = pixels;
-    jpeg_calc_output_dimensions (cinfo);
-    cinfo->output_scanline = 0;
-    return TRUE;
-}
 
-JDIMENSION jpeg_read_scanlines (j_decompress_ptr cinfo, JSAMPARRAY scanlines, JDIMENSION max_lines)
-{
-    if (cinfo->state == nullptr || cinfo->state->pixels == nullptr || scanlines == nullptr)
+    void jpeg_set_quality (j_compress_ptr cinfo, int quality, boolean)
     {
-        raise ((j_common_ptr) cinfo);
-        return 0;
+        if (cinfo->state != nullptr)
+            cinfo->state->quality = std::clamp (quality, 1, 100);
     }
-    const size_t stride = size_t (cinfo->output_width) * 3;
-    JDIMENSION done = 0;
-    for (; done < max_lines && cinfo->output_scanline < cinfo->output_height; ++done, ++cinfo->output_scanline)
-        std::memcpy (scanlines[done], cinfo->state->pixels + stride * cinfo->output_scanline, stride);
-    return done;
-}
 
-boolean jpeg_finish_decompress (j_decompress_ptr cinfo)
-{
-    // stb reads the whole buffer, so the picture is taken to fill it.
-    if (cinfo->src != nullptr)
+    void jpeg_start_compress (j_compress_ptr cinfo, boolean)
     {
-        cinfo->src->next_input_byte += cinfo->src->bytes_in_buffer;
-        cinfo->src->bytes_in_buffer = 0;
+        if (cinfo->state == nullptr || cinfo->dest == nullptr || cinfo->input_components != 3 ||
+            cinfo->image_width == 0 || cinfo->image_height == 0 || cinfo->image_width > maximumSide ||
+            cinfo->image_height > maximumSide)
+        {
+            raise ((j_common_ptr) cinfo);
+            return;
+        }
+        cinfo->state->rows.assign (size_t (cinfo->image_width) * cinfo->image_height * 3, 0);
+        cinfo->next_scanline = 0;
+        if (cinfo->dest->init_destination != nullptr)
+            cinfo->dest->init_destination (cinfo);
     }
-    return TRUE;
-}
 
-void jpeg_destroy_decompress (j_decompress_ptr cinfo)
-{
-    destroy (cinfo);
-}
-
-boolean jpeg_resync_to_restart (j_decompress_ptr, int)
-{
-    return FALSE;
-}
-
-void jpeg_set_defaults (j_compress_ptr cinfo)
-{
-    if (cinfo->state != nullptr)
-        cinfo->state->quality = 75;
-}
-
-void jpeg_set_quality (j_compress_ptr cinfo, int quality, boolean)
-{
-    if (cinfo->state != nullptr)
-        cinfo->state->quality = std::clamp (quality, 1, 100);
-}
-
-void jpeg_start_compress (j_compress_ptr cinfo, boolean)
-{
-    if (cinfo->state == nullptr || cinfo->dest == nullptr || cinfo->input_components != 3 ||
-        cinfo->image_width == 0 || cinfo->image_height == 0 || cinfo->image_width > maximumSide ||
-        cinfo->image_height > maximumSide)
+    JDIMENSION jpeg_write_scanlines (j_compress_ptr cinfo, JSAMPARRAY scanlines, JDIMENSION num_lines)
     {
-        raise ((j_common_ptr) cinfo);
-        return;
+        if (cinfo->state == nullptr || cinfo->state->rows.empty())
+        {
+            raise ((j_common_ptr) cinfo);
+            return 0;
+        }
+        const size_t stride = size_t (cinfo->image_width) * 3;
+        JDIMENSION done = 0;
+        for (; done < num_lines && cinfo->next_scanline < cinfo->image_height; ++done, ++cinfo->next_scanline)
+            std::memcpy (cinfo->state->rows.data() + stride * cinfo->next_scanline, scanlines[done], stride);
+        return done;
     }
-    cinfo->state->rows.assign (size_t (cinfo->image_width) * cinfo->image_height * 3, 0);
-    cinfo->next_scanline = 0;
-    if (cinfo->dest->init_destination != nullptr)
-        cinfo->dest->init_destination (cinfo);
-}
 
-JDIMENSION jpeg_write_scanlines (j_compress_ptr cinfo, JSAMPARRAY scanlines, JDIMENSION num_lines)
-{
-    if (cinfo->state == nullptr || cinfo->state->rows.empty())
+    void jpeg_finish_compress (j_compress_ptr cinfo)
     {
-        raise ((j_common_ptr) cinfo);
-        return 0;
+        auto* s = cinfo->state;
+        if (s == nullptr || s->rows.empty() || cinfo->next_scanline != cinfo->image_height)
+        {
+            raise ((j_common_ptr) cinfo);
+            return;
+        }
+        if (stbi_write_jpg_to_func (writeCallback, cinfo, (int) cinfo->image_width, (int) cinfo->image_height,
+                                    3, s->rows.data(), s->quality) == 0)
+            raise ((j_common_ptr) cinfo);
+        if (cinfo->dest->term_destination != nullptr)
+            cinfo->dest->term_destination (cinfo);
     }
-    const size_t stride = size_t (cinfo->image_width) * 3;
-    JDIMENSION done = 0;
-    for (; done < num_lines && cinfo->next_scanline < cinfo->image_height; ++done, ++cinfo->next_scanline)
-        std::memcpy (cinfo->state->rows.data() + stride * cinfo->next_scanline, scanlines[done], stride);
-    return done;
-}
 
-void jpeg_finish_compress (j_compress_ptr cinfo)
-{
-    auto* s = cinfo->state;
-    if (s == nullptr || s->rows.empty() || cinfo->next_scanline != cinfo->image_height)
+    void jpeg_destroy_compress (j_compress_ptr cinfo)
     {
-        raise ((j_common_ptr) cinfo);
-        return;
+        destroy (cinfo);
     }
-    if (stbi_write_jpg_to_func (writeCallback, cinfo, (int) cinfo->image_width, (int) cinfo->image_height, 3,
-                                s->rows.data(), s->quality) == 0)
-        raise ((j_common_ptr) cinfo);
-    if (cinfo->dest->term_destination != nullptr)
-        cinfo->dest->term_destination (cinfo);
-}
-
-void jpeg_destroy_compress (j_compress_ptr cinfo)
-{
-    destroy (cinfo);
-}
 }

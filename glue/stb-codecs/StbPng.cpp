@@ -64,7 +64,8 @@ png_uint_32 crcOf (const unsigned char* data, size_t length)
 
 png_uint_32 bigEndian (const unsigned char* p)
 {
-    return (png_uint_32 (p[0]) << 24) | (png_uint_32 (p[1]) << 16) | (png_uint_32 (p[2]) << 8) | png_uint_32 (p[3]);
+    return (png_uint_32 (p[0]) << 24) | (png_uint_32 (p[1]) << 16) | (png_uint_32 (p[2]) << 8) |
+           png_uint_32 (p[3]);
 }
 
 // Appends count bytes from the stream; a short stream leaves zeros, which no valid chunk has.
@@ -99,8 +100,8 @@ const char* readAndDecode (png_structp png)
         unsigned char type[4];
         std::memcpy (type, head + 4, 4);
 
-        if (length > maximumChunkLength || !isLetter (type[0]) || !isLetter (type[1]) || !isLetter (type[2]) ||
-            !isLetter (type[3]))
+        if (length > maximumChunkLength || !isLetter (type[0]) || !isLetter (type[1]) ||
+            !isLetter (type[2]) || !isLetter (type[3]))
             return "damaged chunk structure";
         if (s.file.size() + length + 4 > maximumFileSize)
             return "PNG file too large";
@@ -190,152 +191,157 @@ void stbWrite (void* context, void* data, int size)
 }
 } // namespace
 
-extern "C" {
-png_structp png_create_read_struct (png_const_charp, void* error_ptr, png_error_ptr error_fn, png_error_ptr)
+extern "C"
 {
-    return createStruct (error_ptr, error_fn);
-}
+    png_structp png_create_read_struct (png_const_charp, void* error_ptr, png_error_ptr error_fn,
+                                        png_error_ptr)
+    {
+        return createStruct (error_ptr, error_fn);
+    }
 
-png_structp png_create_write_struct (png_const_charp, void* error_ptr, png_error_ptr error_fn, png_error_ptr)
-{
-    return createStruct (error_ptr, error_fn);
-}
+    png_structp png_create_write_struct (png_const_charp, void* error_ptr, png_error_ptr error_fn,
+                                         png_error_ptr)
+    {
+        return createStruct (error_ptr, error_fn);
+    }
 
-png_infop png_create_info_struct (png_structp png)
-{
-    return png != nullptr ? static_cast<png_infop> (std::calloc (1, sizeof (png_info))) : nullptr;
-}
+    png_infop png_create_info_struct (png_structp png)
+    {
+        return png != nullptr ? static_cast<png_infop> (std::calloc (1, sizeof (png_info))) : nullptr;
+    }
 
-void png_destroy_read_struct (png_structpp png, png_infopp info, png_infopp end_info)
-{
-    destroyStruct (png, info);
-    destroyStruct (nullptr, end_info);
-}
+    void png_destroy_read_struct (png_structpp png, png_infopp info, png_infopp end_info)
+    {
+        destroyStruct (png, info);
+        destroyStruct (nullptr, end_info);
+    }
 
-void png_destroy_write_struct (png_structpp png, png_infopp info)
-{
-    destroyStruct (png, info);
-}
+    void png_destroy_write_struct (png_structpp png, png_infopp info)
+    {
+        destroyStruct (png, info);
+    }
 
-void png_set_error_fn (png_structp png, void* error_ptr, png_error_ptr error_fn, png_error_ptr)
-{
-    png->error_ptr = error_ptr;
-    png->state->errorFn = error_fn;
-}
+    void png_set_error_fn (png_structp png, void* error_ptr, png_error_ptr error_fn, png_error_ptr)
+    {
+        png->error_ptr = error_ptr;
+        png->state->errorFn = error_fn;
+    }
 
-void* png_get_io_ptr (png_structp png)
-{
-    return png->state->ioPtr;
-}
+    void* png_get_io_ptr (png_structp png)
+    {
+        return png->state->ioPtr;
+    }
 
-void png_set_read_fn (png_structp png, void* io_ptr, png_rw_ptr read_fn)
-{
-    png->state->ioPtr = io_ptr;
-    png->state->readFn = read_fn;
-}
+    void png_set_read_fn (png_structp png, void* io_ptr, png_rw_ptr read_fn)
+    {
+        png->state->ioPtr = io_ptr;
+        png->state->readFn = read_fn;
+    }
 
-void png_read_info (png_structp png, png_infop)
-{
-    if (png->state->failed || png->state->readFn == nullptr)
-        return raise (png, "no stream");
-    if (const char* error = readAndDecode (png))
-        raise (png, error);
-}
+    void png_read_info (png_structp png, png_infop)
+    {
+        if (png->state->failed || png->state->readFn == nullptr)
+            return raise (png, "no stream");
+        if (const char* error = readAndDecode (png))
+            raise (png, error);
+    }
 
-png_uint_32 png_get_IHDR (png_structp png, png_infop, png_uint_32* width, png_uint_32* height, int* bit_depth,
-                          int* color_type, int* interlace_type, int* compression_type, int* filter_type)
-{
-    const auto& s = *png->state;
-    if (width != nullptr)
-        *width = s.width;
-    if (height != nullptr)
-        *height = s.height;
-    if (bit_depth != nullptr)
-        *bit_depth = s.bitDepth;
-    if (color_type != nullptr)
-        *color_type = s.colorType;
-    if (interlace_type != nullptr)
-        *interlace_type = s.interlace;
-    if (compression_type != nullptr)
-        *compression_type = PNG_COMPRESSION_TYPE_BASE;
-    if (filter_type != nullptr)
-        *filter_type = PNG_FILTER_TYPE_BASE;
-    return s.width != 0 ? 1 : 0;
-}
+    png_uint_32 png_get_IHDR (png_structp png, png_infop, png_uint_32* width, png_uint_32* height,
+                              int* bit_depth, int* color_type, int* interlace_type, int* compression_type,
+                              int* filter_type)
+    {
+        const auto& s = *png->state;
+        if (width != nullptr)
+            *width = s.width;
+        if (height != nullptr)
+            *height = s.height;
+        if (bit_depth != nullptr)
+            *bit_depth = s.bitDepth;
+        if (color_type != nullptr)
+            *color_type = s.colorType;
+        if (interlace_type != nullptr)
+            *interlace_type = s.interlace;
+        if (compression_type != nullptr)
+            *compression_type = PNG_COMPRESSION_TYPE_BASE;
+        if (filter_type != nullptr)
+            *filter_type = PNG_FILTER_TYPE_BASE;
+        return s.width != 0 ? 1 : 0;
+    }
 
-png_uint_32 png_get_valid (png_structp png, png_infop, png_uint_32 flag)
-{
-    return (flag & PNG_INFO_tRNS) != 0 && png->state->numTrans != 0 ? PNG_INFO_tRNS : 0;
-}
+    png_uint_32 png_get_valid (png_structp png, png_infop, png_uint_32 flag)
+    {
+        return (flag & PNG_INFO_tRNS) != 0 && png->state->numTrans != 0 ? PNG_INFO_tRNS : 0;
+    }
 
-png_uint_32 png_get_tRNS (png_structp png, png_infop, png_bytep* trans_alpha, int* num_trans, png_color_16p* trans_color)
-{
-    // Only the count is read by the framework; the values are applied while decoding.
-    if (trans_alpha != nullptr)
-        *trans_alpha = nullptr;
-    if (trans_color != nullptr)
-        *trans_color = nullptr;
-    if (num_trans != nullptr)
-        *num_trans = png->state->numTrans;
-    return png->state->numTrans != 0 ? PNG_INFO_tRNS : 0;
-}
+    png_uint_32 png_get_tRNS (png_structp png, png_infop, png_bytep* trans_alpha, int* num_trans,
+                              png_color_16p* trans_color)
+    {
+        // Only the count is read by the framework; the values are applied while decoding.
+        if (trans_alpha != nullptr)
+            *trans_alpha = nullptr;
+        if (trans_color != nullptr)
+            *trans_color = nullptr;
+        if (num_trans != nullptr)
+            *num_trans = png->state->numTrans;
+        return png->state->numTrans != 0 ? PNG_INFO_tRNS : 0;
+    }
 
-// stb always delivers 8-bit RGBA with these expansions applied.
-void png_set_strip_16 (png_structp) {}
-void png_set_expand (png_structp) {}
-void png_set_gray_to_rgb (png_structp) {}
-void png_set_add_alpha (png_structp, png_uint_32, int) {}
+    // stb always delivers 8-bit RGBA with these expansions applied.
+    void png_set_strip_16 (png_structp) {}
+    void png_set_expand (png_structp) {}
+    void png_set_gray_to_rgb (png_structp) {}
+    void png_set_add_alpha (png_structp, png_uint_32, int) {}
 
-void png_read_image (png_structp png, png_bytepp rows)
-{
-    const auto& s = *png->state;
-    if (s.failed || s.pixels == nullptr)
-        return raise (png, "no image");
-    const size_t stride = size_t (s.width) * 4;
-    for (png_uint_32 y = 0; y < s.height; ++y)
-        std::memcpy (rows[y], s.pixels + stride * y, stride);
-}
+    void png_read_image (png_structp png, png_bytepp rows)
+    {
+        const auto& s = *png->state;
+        if (s.failed || s.pixels == nullptr)
+            return raise (png, "no image");
+        const size_t stride = size_t (s.width) * 4;
+        for (png_uint_32 y = 0; y < s.height; ++y)
+            std::memcpy (rows[y], s.pixels + stride * y, stride);
+    }
 
-void png_read_end (png_structp, png_infop) {}
+    void png_read_end (png_structp, png_infop) {}
 
-void png_set_write_fn (png_structp png, void* io_ptr, png_rw_ptr write_fn, png_flush_ptr)
-{
-    png->state->ioPtr = io_ptr;
-    png->state->writeFn = write_fn;
-}
+    void png_set_write_fn (png_structp png, void* io_ptr, png_rw_ptr write_fn, png_flush_ptr)
+    {
+        png->state->ioPtr = io_ptr;
+        png->state->writeFn = write_fn;
+    }
 
-void png_set_IHDR (png_structp png, png_infop, png_uint_32 width, png_uint_32 height, int, int color_type, int, int,
-                   int)
-{
-    auto& s = *png->state;
-    s.width = width;
-    s.height = height;
-    s.channels = (color_type & PNG_COLOR_MASK_ALPHA) != 0 ? 4 : 3;
-    s.rows.clear();
-    s.rows.reserve (size_t (width) * height * (size_t) s.channels);
-}
+    void png_set_IHDR (png_structp png, png_infop, png_uint_32 width, png_uint_32 height, int, int color_type,
+                       int, int, int)
+    {
+        auto& s = *png->state;
+        s.width = width;
+        s.height = height;
+        s.channels = (color_type & PNG_COLOR_MASK_ALPHA) != 0 ? 4 : 3;
+        s.rows.clear();
+        s.rows.reserve (size_t (width) * height * (size_t) s.channels);
+    }
 
-// The rows arrive as 8-bit RGB or RGBA, which is what stb writes.
-void png_set_sBIT (png_structp, png_infop, png_color_8p) {}
-void png_write_info (png_structp, png_infop) {}
-void png_set_shift (png_structp, png_color_8p) {}
-void png_set_packing (png_structp) {}
+    // The rows arrive as 8-bit RGB or RGBA, which is what stb writes.
+    void png_set_sBIT (png_structp, png_infop, png_color_8p) {}
+    void png_write_info (png_structp, png_infop) {}
+    void png_set_shift (png_structp, png_color_8p) {}
+    void png_set_packing (png_structp) {}
 
-void png_write_rows (png_structp png, png_bytepp rows, png_uint_32 num_rows)
-{
-    auto& s = *png->state;
-    const size_t stride = size_t (s.width) * (size_t) s.channels;
-    for (png_uint_32 i = 0; i < num_rows; ++i)
-        s.rows.insert (s.rows.end(), rows[i], rows[i] + stride);
-}
+    void png_write_rows (png_structp png, png_bytepp rows, png_uint_32 num_rows)
+    {
+        auto& s = *png->state;
+        const size_t stride = size_t (s.width) * (size_t) s.channels;
+        for (png_uint_32 i = 0; i < num_rows; ++i)
+            s.rows.insert (s.rows.end(), rows[i], rows[i] + stride);
+    }
 
-void png_write_end (png_structp png, png_infop)
-{
-    auto& s = *png->state;
-    if (s.writeFn == nullptr || s.rows.size() != size_t (s.width) * s.height * (size_t) s.channels)
-        return raise (png, "incomplete image");
-    if (stbi_write_png_to_func (stbWrite, png, (int) s.width, (int) s.height, s.channels, s.rows.data(),
-                                (int) s.width * s.channels) == 0)
-        raise (png, "encoding failed");
-}
+    void png_write_end (png_structp png, png_infop)
+    {
+        auto& s = *png->state;
+        if (s.writeFn == nullptr || s.rows.size() != size_t (s.width) * s.height * (size_t) s.channels)
+            return raise (png, "incomplete image");
+        if (stbi_write_png_to_func (stbWrite, png, (int) s.width, (int) s.height, s.channels, s.rows.data(),
+                                    (int) s.width * s.channels) == 0)
+            raise (png, "encoding failed");
+    }
 }

@@ -129,8 +129,10 @@ void runSilence (juce::AudioPluginInstance& plugin, int blocks)
 void showAndCompare (bool playing)
 {
     SCOPED_TRACE (playing ? "transport playing" : "transport stopped");
-    const auto wanted = reference::readPixels (reference::editorFile (juce::File (TORVALE_LINUX_REFERENCE), playing));
-    ASSERT_TRUE (wanted.isValid()) << "no Linux editor picture: tools/test.sh writes it with torvale-windows-reference";
+    const auto wanted =
+        reference::readPixels (reference::editorFile (juce::File (TORVALE_LINUX_REFERENCE), playing));
+    ASSERT_TRUE (wanted.isValid())
+        << "no Linux editor picture: tools/test.sh writes it with torvale-windows-reference";
 
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
@@ -175,7 +177,8 @@ void showAndCompare (bool playing)
             break;
     }
 
-    auto file = juce::File (TORVALE_SHOT_FOLDER).getChildFile (playing ? "wine-window-playing.png" : "wine-window-stopped.png");
+    auto file = juce::File (TORVALE_SHOT_FOLDER)
+                    .getChildFile (playing ? "wine-window-playing.png" : "wine-window-stopped.png");
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (shot, out);

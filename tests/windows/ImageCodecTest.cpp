@@ -59,8 +59,9 @@ juce::Image smallPicture()
     juce::Image image (juce::Image::ARGB, 7, 5, true);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 30), (juce::uint8) (y * 50), 200,
-                                                  (juce::uint8) (x == 6 ? 0 : 255)));
+            image.setPixelAt (x, y,
+                              juce::Colour ((juce::uint8) (x * 30), (juce::uint8) (y * 50), 200,
+                                            (juce::uint8) (x == 6 ? 0 : 255)));
     return image;
 }
 } // namespace
@@ -87,8 +88,9 @@ TEST (WindowsImageCodecs, EveryEmbeddedPictureDecodesToTheLinuxPixels)
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
                 if (image.getPixelAt (x, y) != linuxPixels.at (x, y) && differing++ == 0)
-                    first << "first at " << x << "," << y << ": " << image.getPixelAt (x, y).toDisplayString (true)
-                          << " instead of " << linuxPixels.at (x, y).toDisplayString (true);
+                    first << "first at " << x << "," << y << ": "
+                          << image.getPixelAt (x, y).toDisplayString (true) << " instead of "
+                          << linuxPixels.at (x, y).toDisplayString (true);
         EXPECT_EQ (differing, 0) << "pixels unlike the Linux decoder's, " << first;
     }
 }
@@ -133,8 +135,8 @@ TEST (WindowsImageCodecs, DamagedPicturesAreRefused)
              putBigEndian (static_cast<char*> (b.getData()) + ihdr + 12, 0x7fffffff);
              fixCrc (b, ihdr);
          }},
-        {"chunk length beyond the file",
-         [idat] (juce::MemoryBlock& b) { putBigEndian (static_cast<char*> (b.getData()) + idat, 0x7ffffff0); }},
+        {"chunk length beyond the file", [idat] (juce::MemoryBlock& b)
+         { putBigEndian (static_cast<char*> (b.getData()) + idat, 0x7ffffff0); }},
         {"JPEG start followed by noise",
          [] (juce::MemoryBlock& b)
          {

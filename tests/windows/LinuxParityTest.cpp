@@ -38,8 +38,9 @@ TEST_P (LinuxParity, LoadedModuleGivesTheLinuxBuildsOutput)
     const auto& c = GetParam();
     const juce::File folder (TORVALE_LINUX_REFERENCE);
     const auto linuxOutput = reference::readChannels (reference::audioFile (folder, c), c.numChannels);
-    ASSERT_FALSE (linuxOutput.empty()) << "no Linux reference at " << reference::audioFile (folder, c).getFullPathName()
-                                       << ": tools/test.sh writes it with torvale-windows-reference";
+    ASSERT_FALSE (linuxOutput.empty())
+        << "no Linux reference at " << reference::audioFile (folder, c).getFullPathName()
+        << ": tools/test.sh writes it with torvale-windows-reference";
 
     LoadedModule module;
     ASSERT_TRUE (module.isLoaded()) << module.error();
@@ -67,12 +68,12 @@ TEST_P (LinuxParity, LoadedModuleGivesTheLinuxBuildsOutput)
                 worst = std::max (worst, std::abs (a - b));
                 worstRelative = std::max (worstRelative, std::abs (a - b) / std::max (std::abs (b), 1.0e-30));
                 if (std::abs (a - b) > 0.002 * std::abs (b) + 1.0e-8 && outside++ == 0)
-                    firstOutside = "channel " + std::to_string (ch) + ", sample " + std::to_string (i) + ": " +
-                                   std::to_string (a) + " instead of " + std::to_string (b);
+                    firstOutside = "channel " + std::to_string (ch) + ", sample " + std::to_string (i) +
+                                   ": " + std::to_string (a) + " instead of " + std::to_string (b);
             }
         }
-    std::printf ("%s: %zu of %zu samples differ, by at most %.3g (%.3g of the Linux sample)\n", c.name, differing,
-                 total, worst, worstRelative);
+    std::printf ("%s: %zu of %zu samples differ, by at most %.3g (%.3g of the Linux sample)\n", c.name,
+                 differing, total, worst, worstRelative);
     EXPECT_EQ (outside, 0u) << firstOutside;
     EXPECT_LE (differing, total / 10) << "more than a tenth of the samples differ";
 }

@@ -18,7 +18,8 @@ int main (int argc, char** argv)
     }
     juce::ScopedJuceInitialiser_GUI gui;
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
-    bool ok = folder.getChildFile ("audio").createDirectory() && folder.getChildFile ("pictures").createDirectory();
+    bool ok =
+        folder.getChildFile ("audio").createDirectory() && folder.getChildFile ("pictures").createDirectory();
 
     for (const auto& c : reference::audioCases())
     {
@@ -39,6 +40,10 @@ int main (int argc, char** argv)
     for (const bool playing : {false, true})
         ok = ok && reference::writePixels (reference::editorFile (folder, playing),
                                            reference::settledEditorPicture (playing));
+
+    juce::Rectangle<int> textArea;
+    ok = ok && reference::writePixels (reference::hoveredEditorFile (folder),
+                                       reference::hoveredEditorPicture (textArea));
 
     std::printf ("%s Linux reference in %s\n", ok ? "wrote the" : "FAILED to write the",
                  folder.getFullPathName().toRawUTF8());

@@ -21,7 +21,9 @@ const std::vector<AudioCase>& audioCases()
     return cases;
 }
 
-juce::Image settledEditorPicture (bool playing)
+namespace
+{
+juce::Image editorPicture (bool playing, juce::Rectangle<int>* textArea)
 {
     TORVALEAudioProcessor processor;
     processor.transportRunning.store (playing);
@@ -29,9 +31,35 @@ juce::Image settledEditorPicture (bool playing)
     std::unique_ptr<TORVALEAudioProcessorEditor> window (
         dynamic_cast<TORVALEAudioProcessorEditor*> (processor.createEditor()));
     EditorProbe::finishSweep (*window);
+    if (textArea != nullptr)
+    {
+        const juce::Point<float> at (hoverX, hoverY);
+        const auto now = juce::Time::getCurrentTime();
+        window->mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {},
+                                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                             window.get(), window.get(), now, at, now, 0, false));
+        EditorProbe::tick (*window); // places the bubbles
+        *textArea = {};
+        for (auto* bubble : {&EditorProbe::attackBubble (*window), &EditorProbe::releaseBubble (*window),
+                             &EditorProbe::thresholdBubble (*window)})
+            if (bubble->isVisible() && !bubble->getBounds().isEmpty())
+                *textArea =
+                    textArea->isEmpty() ? bubble->getBounds() : textArea->getUnion (bubble->getBounds());
+    }
     for (int i = 0; i < 30; ++i)
         static_cast<juce::Timer&> (EditorProbe::meter (*window)).timerCallback();
     return window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+}
+} // namespace
+
+juce::Image settledEditorPicture (bool playing)
+{
+    return editorPicture (playing, nullptr);
+}
+
+juce::Image hoveredEditorPicture (juce::Rectangle<int>& textArea)
+{
+    return editorPicture (false, &textArea);
 }
 
 bool writeChannels (const juce::File& file, const Channels& channels)
@@ -48,12 +76,14 @@ bool writeChannels (const juce::File& file, const Channels& channels)
 Channels readChannels (const juce::File& file, int numChannels)
 {
     juce::MemoryBlock data;
-    if (numChannels <= 0 || !file.loadFileAsData (data) || data.getSize() % (sizeof (float) * (size_t) numChannels) != 0)
+    if (numChannels <= 0 || !file.loadFileAsData (data) ||
+        data.getSize() % (sizeof (float) * (size_t) numChannels) != 0)
         return {};
     const size_t perChannel = data.getSize() / sizeof (float) / (size_t) numChannels;
     Channels channels ((size_t) numChannels, std::vector<float> (perChannel));
     for (size_t ch = 0; ch < channels.size(); ++ch)
-        std::memcpy (channels[ch].data(), static_cast<const char*> (data.getData()) + ch * perChannel * sizeof (float),
+        std::memcpy (channels[ch].data(),
+                     static_cast<const char*> (data.getData()) + ch * perChannel * sizeof (float),
                      perChannel * sizeof (float));
     return channels;
 }
@@ -102,5 +132,10 @@ juce::File pictureFile (const juce::File& folder, const juce::String& resourceNa
 juce::File editorFile (const juce::File& folder, bool playing)
 {
     return folder.getChildFile (playing ? "editor-playing.argb" : "editor-stopped.argb");
+}
+
+juce::File hoveredEditorFile (const juce::File& folder)
+{
+    return folder.getChildFile ("editor-hovered.argb");
 }
 } // namespace reference

@@ -28,6 +28,11 @@ const std::vector<AudioCase>& audioCases();
 // playing (meter lit by 40 dB of reduction).
 juce::Image settledEditorPicture (bool playing);
 
+// The settled editor with the pointer resting at the point, showing the value bubble there; the
+// bubbles' text boxes go to textArea. The bubbles hold the one text the editor draws from a font.
+inline constexpr float hoverX = 200.0f, hoverY = 150.0f;
+juce::Image hoveredEditorPicture (juce::Rectangle<int>& textArea);
+
 // Raw files: samples as 32-bit floats, channel after channel; pictures as width, height and one
 // 0xAARRGGBB word per pixel (unpremultiplied, as getPixelAt answers).
 bool writeChannels (const juce::File& file, const Channels& channels);
@@ -39,7 +44,10 @@ struct Pixels
     std::vector<juce::uint32> argb;
 
     bool isValid() const { return width > 0 && height > 0; }
-    juce::Colour at (int x, int y) const { return juce::Colour (argb[(size_t) y * (size_t) width + (size_t) x]); }
+    juce::Colour at (int x, int y) const
+    {
+        return juce::Colour (argb[(size_t) y * (size_t) width + (size_t) x]);
+    }
 };
 
 bool writePixels (const juce::File& file, const juce::Image& image);
@@ -48,4 +56,5 @@ Pixels readPixels (const juce::File& file);
 juce::File audioFile (const juce::File& folder, const AudioCase& c);
 juce::File pictureFile (const juce::File& folder, const juce::String& resourceName);
 juce::File editorFile (const juce::File& folder, bool playing);
+juce::File hoveredEditorFile (const juce::File& folder);
 } // namespace reference
