@@ -6,6 +6,7 @@
 // a font (GDI on Windows, FreeType on Linux), appear only under the pointer.
 #include "RawHost.h"
 #include "ReferenceFiles.h"
+#include "SettledEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,26 +18,6 @@
 
 namespace
 {
-class Transport : public juce::AudioPlayHead
-{
-public:
-    explicit Transport (bool isPlaying)
-        : playing (isPlaying)
-    {
-    }
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setBpm (120.0);
-        return info;
-    }
-
-private:
-    bool playing;
-};
-
 // What the screen shows in the area, through the desktop's device context.
 juce::Image grabScreen (juce::Rectangle<int> area)
 {
@@ -142,7 +123,7 @@ void showAndCompare (bool playing)
     juce::String error;
     auto plugin = format.createInstanceFromDescription (*types[0], 48000.0, 512, error);
     ASSERT_NE (plugin, nullptr) << error;
-    Transport transport (playing);
+    settled::Transport transport (playing);
     plugin->setPlayHead (&transport);
     plugin->prepareToPlay (48000.0, 512);
 

@@ -1,5 +1,7 @@
 #include "ReferenceFiles.h"
 
+#include "SettledEditor.h"
+
 #include "EditorProbe.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -21,17 +23,17 @@ const std::vector<AudioCase>& audioCases()
     return cases;
 }
 
-namespace
+juce::Image settledEditorPicture (bool playing)
 {
-juce::Image editorPicture (bool playing, juce::Rectangle<int>* textArea)
+    return settled::editorPicture (playing);
+}
+
+juce::Image hoveredEditorPicture (juce::Rectangle<int>& textArea)
 {
     TORVALEAudioProcessor processor;
-    processor.transportRunning.store (playing);
-    processor.channelReductionDb[0].store (playing ? 40.0f : 0.0f);
     std::unique_ptr<TORVALEAudioProcessorEditor> window (
         dynamic_cast<TORVALEAudioProcessorEditor*> (processor.createEditor()));
     EditorProbe::finishSweep (*window);
-    if (textArea != nullptr)
     {
         const juce::Point<float> at (hoverX, hoverY);
         const auto now = juce::Time::getCurrentTime();
@@ -39,27 +41,15 @@ juce::Image editorPicture (bool playing, juce::Rectangle<int>* textArea)
                                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
                                              window.get(), window.get(), now, at, now, 0, false));
         EditorProbe::tick (*window); // places the bubbles
-        *textArea = {};
+        textArea = {};
         for (auto* bubble : {&EditorProbe::attackBubble (*window), &EditorProbe::releaseBubble (*window),
                              &EditorProbe::thresholdBubble (*window)})
             if (bubble->isVisible() && !bubble->getBounds().isEmpty())
-                *textArea =
-                    textArea->isEmpty() ? bubble->getBounds() : textArea->getUnion (bubble->getBounds());
+                textArea = textArea.isEmpty() ? bubble->getBounds() : textArea.getUnion (bubble->getBounds());
     }
     for (int i = 0; i < 30; ++i)
         static_cast<juce::Timer&> (EditorProbe::meter (*window)).timerCallback();
     return window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
-}
-} // namespace
-
-juce::Image settledEditorPicture (bool playing)
-{
-    return editorPicture (playing, nullptr);
-}
-
-juce::Image hoveredEditorPicture (juce::Rectangle<int>& textArea)
-{
-    return editorPicture (false, &textArea);
 }
 
 bool writeChannels (const juce::File& file, const Channels& channels)

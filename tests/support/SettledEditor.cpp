@@ -1,0 +1,23 @@
+#include "SettledEditor.h"
+
+#include "EditorProbe.h"
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include <memory>
+
+namespace settled
+{
+juce::Image editorPicture (bool meterLit)
+{
+    TORVALEAudioProcessor processor;
+    processor.transportRunning.store (meterLit);
+    processor.channelReductionDb[0].store (meterLit ? 40.0f : 0.0f);
+    std::unique_ptr<TORVALEAudioProcessorEditor> window (
+        dynamic_cast<TORVALEAudioProcessorEditor*> (processor.createEditor()));
+    EditorProbe::finishSweep (*window);
+    for (int i = 0; i < 30; ++i)
+        static_cast<juce::Timer&> (EditorProbe::meter (*window)).timerCallback();
+    return window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+}
+} // namespace settled

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// What the tests that open the plug-in's window in a real host compare against.
+namespace settled
+{
+// A plain transport, playing or stopped, as a host reports it.
+class Transport : public juce::AudioPlayHead
+{
+public:
+    explicit Transport (bool playing)
+        : isPlaying (playing)
+    {
+    }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (isPlaying);
+        info.setBpm (120.0);
+        return info;
+    }
+
+    bool isPlaying;
+};
+
+// The window drawn in this process as a hosted one should look after a second: the start-up sweep
+// over, the meter settled on 40 dB of reduction with the transport running, or dark without.
+juce::Image editorPicture (bool meterLit);
+} // namespace settled
