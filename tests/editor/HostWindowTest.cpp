@@ -83,17 +83,6 @@ int differingPanelPixels (const juce::Image& a, const juce::Image& b)
     return count;
 }
 
-void runSilence (juce::AudioPluginInstance& plugin, int blocks)
-{
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < blocks; ++i)
-    {
-        buffer.clear();
-        plugin.processBlock (buffer, midi);
-    }
-}
-
 // Drives the rounds from the message loop, as a host's own event loop would: open the window, feed it
 // audio for a second while its timers run, grab the screen, close the window, release the plug-in.
 class HostSession : private juce::Timer
@@ -162,7 +151,8 @@ private:
         }
         else
         {
-            runSilence (*plugin, 5); // silence closes the gate: with the transport running the meter fills
+            settled::runSilence (*plugin,
+                                 5); // silence closes the gate: with the transport running the meter fills
 
             // A second of running is enough; a loaded machine gets longer before the picture must be right.
             const auto running = juce::Time::getMillisecondCounter() - openedAt;

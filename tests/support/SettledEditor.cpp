@@ -8,6 +8,17 @@
 
 namespace settled
 {
+void runSilence (juce::AudioPluginInstance& plugin, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < blocks; ++i)
+    {
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+    }
+}
+
 juce::Image editorPicture (bool meterLit)
 {
     TORVALEAudioProcessor processor;

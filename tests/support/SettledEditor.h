@@ -25,6 +25,10 @@ public:
     bool isPlaying;
 };
 
+// Blocks of stereo silence through a hosted instance, as a host's audio callback runs them; with the
+// transport running, silence closes the gate and fills the meter.
+void runSilence (juce::AudioPluginInstance& plugin, int blocks);
+
 // The window drawn in this process as a hosted one should look after a second: the start-up sweep
 // over, the meter settled on 40 dB of reduction with the transport running, or dark without.
 juce::Image editorPicture (bool meterLit);

@@ -96,17 +96,6 @@ void pumpMessages (int milliseconds)
     }
 }
 
-void runSilence (juce::AudioPluginInstance& plugin, int blocks)
-{
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < blocks; ++i)
-    {
-        buffer.clear();
-        plugin.processBlock (buffer, midi);
-    }
-}
-
 void showAndCompare (bool playing)
 {
     SCOPED_TRACE (playing ? "transport playing" : "transport stopped");
@@ -141,7 +130,7 @@ void showAndCompare (bool playing)
     const auto opened = ::GetTickCount64();
     for (;;)
     {
-        runSilence (*plugin, 5);
+        settled::runSilence (*plugin, 5);
         pumpMessages (100);
         const auto running = ::GetTickCount64() - opened;
         if (running < 1000)
