@@ -3,6 +3,11 @@
 
 set(TORVALE_JUCE_DIR "" CACHE PATH "JUCE source tree to build against instead of the system's JUCE")
 
+# A cross build's toolchain file names the one file that says what differs on its platform.
+if(TORVALE_PLATFORM_FILE)
+    include("${TORVALE_PLATFORM_FILE}")
+endif()
+
 if(TORVALE_JUCE_DIR)
     add_subdirectory("${TORVALE_JUCE_DIR}" "${CMAKE_BINARY_DIR}/JUCE" EXCLUDE_FROM_ALL)
     set(TORVALE_SYSTEM_JUCE OFF)
@@ -14,6 +19,10 @@ endif()
 # Debian ships JUCE without its bundled codec and image libraries; use the system's instead.
 function(torvale_use_system_codecs target)
     if(NOT TORVALE_SYSTEM_JUCE)
+        return()
+    endif()
+    if(COMMAND torvale_platform_codecs)
+        torvale_platform_codecs(${target})
         return()
     endif()
     find_package(PkgConfig REQUIRED)

@@ -2,6 +2,11 @@
 # and tools) and the VST3 module TORVALE_VST3, the bundle TORVALE.vst3 with the module at
 # Contents/x86_64-linux/TORVALE.so.
 
+# The formats built; a platform file may narrow the list.
+if(NOT DEFINED TORVALE_PLUGIN_FORMATS)
+    set(TORVALE_PLUGIN_FORMATS VST3)
+endif()
+
 juce_add_plugin(TORVALE
     PRODUCT_NAME                "${TORVALE_PRODUCT_NAME}"
     PLUGIN_NAME                 "${TORVALE_PRODUCT_NAME}"
@@ -22,7 +27,7 @@ juce_add_plugin(TORVALE
     AAX_IDENTIFIER              "${TORVALE_AAX_IDENTIFIER}"
     AAX_CATEGORY                AAX_ePlugInCategory_Dynamics
     COPY_PLUGIN_AFTER_BUILD     FALSE
-    FORMATS                     VST3)
+    FORMATS                     ${TORVALE_PLUGIN_FORMATS})
 
 target_compile_definitions(TORVALE
     PUBLIC
@@ -90,3 +95,6 @@ add_custom_target(TORVALE_VST3_install_user
 add_dependencies(TORVALE_VST3_install_user TORVALE_VST3)
 
 include("${CMAKE_CURRENT_LIST_DIR}/WindowsResource.cmake")
+if(COMMAND torvale_platform_module)
+    torvale_platform_module(TORVALE_VST3 KIND VST3)
+endif()

@@ -1,11 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (every list in tools/packages/), only those missing.
+# Each argument names a subfolder of tools/packages/ whose lists are wanted too, e.g. "windows" for
+# the cross toolchain and Wine, which only the Windows build needs.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
+lists=("$here"/packages/*.txt)
+for extra in "$@"; do
+    if ! compgen -G "$here/packages/$extra/*.txt" >/dev/null; then
+        echo "setup: no package lists in tools/packages/$extra/" >&2
+        exit 2
+    fi
+    lists+=("$here"/packages/"$extra"/*.txt)
+done
+
 wanted=()
-for list in "$here"/packages/*.txt; do
+for list in "${lists[@]}"; do
     while IFS= read -r line; do
         line="${line%%#*}"
         line="$(echo "$line" | tr -d '[:space:]')"

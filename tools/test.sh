@@ -2,7 +2,9 @@
 # Sets up the machine, builds everything and runs the whole test suite:
 #   1. Release build (gcc): every test, the VST3 and AAX modules loaded from disk, the tools;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer build (clang): the same tests, then the fuzzer;
-#   3. RealtimeSanitizer build (clang 22): the processing tests with the audio path marked non-blocking.
+#   3. RealtimeSanitizer build (clang 22): the processing tests with the audio path marked non-blocking;
+#   4. Windows x64 build (mingw-w64, tools/build-windows.sh): the modules' files read back, then the
+#      modules loaded under Wine and compared with what the Linux build writes for the same input.
 # The exit status is the result. Set TORVALE_TEST_STAGES to run a subset, e.g. "release asan".
 set -euo pipefail
 
@@ -12,7 +14,7 @@ cd "$root"
 bash tools/setup.sh
 
 jobs="${JOBS:-$(nproc)}"
-stages="${TORVALE_TEST_STAGES:-release asan rtsan}"
+stages="${TORVALE_TEST_STAGES:-release asan rtsan windows}"
 fuzz_seconds="${TORVALE_FUZZ_SECONDS:-60}"
 
 run_ctest() {
@@ -48,6 +50,16 @@ for stage in $stages; do
                 -DTORVALE_TEST_AREAS=realtime
             cmake --build build/rtsan -j "$jobs" --target torvale_realtime_tests
             ctest --test-dir build/rtsan --output-on-failure -j "$jobs" -L realtime
+            ;;
+        windows)
+            # The Linux reference comes from the release build's tree, built only as far as it needs.
+            cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+            cmake --build build/release -j "$jobs" --target torvale_windows_reference
+            mkdir -p build/windows
+            build/release/tests/windows/torvale-windows-reference build/windows/linux-reference
+            JOBS="$jobs" bash tools/build-windows.sh --tests
+            # Each test program runs under Wine (tests/windows/run-wine.sh).
+            ctest --test-dir build/windows --output-on-failure -j "$jobs" --timeout 600 -L windows --no-tests=error
             ;;
         *)
             echo "unknown test stage: $stage" >&2

@@ -2,13 +2,17 @@
 
 #include <juce_events/juce_events.h>
 
-#if JUCE_MAJOR_VERSION >= 8
+#if JUCE_WINDOWS
+#include <windows.h>
+#elif JUCE_MAJOR_VERSION >= 8
 #include <juce_events/native/juce_EventLoopInternal_linux.h>
 #else
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 #endif
 
+#if !JUCE_WINDOWS
 #include <poll.h>
+#endif
 
 namespace torvale::aax
 {
@@ -21,6 +25,16 @@ void serviceMessageLoop()
     for (int round = 0; round < maximumRounds; ++round)
     {
         bool handledAny = false;
+#if JUCE_WINDOWS
+        // The framework's messages and the editor's window events share the thread's Windows queue.
+        MSG message;
+        if (::PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            ::TranslateMessage (&message);
+            ::DispatchMessageW (&message);
+            handledAny = true;
+        }
+#else
         for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
         {
             pollfd request{fd, POLLIN, 0};
@@ -30,6 +44,7 @@ void serviceMessageLoop()
                 handledAny = true;
             }
         }
+#endif
         if (!handledAny)
             return;
     }

@@ -3,6 +3,7 @@
 #include "EditorProbe.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "SettledEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -21,26 +22,6 @@
 
 namespace
 {
-// Plain playing transport, as a host would report it during playback.
-class PlayingTransport : public juce::AudioPlayHead
-{
-public:
-    explicit PlayingTransport (bool playing)
-        : isPlaying (playing)
-    {
-    }
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (isPlaying);
-        info.setBpm (120.0);
-        return info;
-    }
-
-    bool isPlaying;
-};
-
 // What the X server shows in the given screen area, read back from the root window.
 juce::Image grabScreen (juce::Rectangle<int> area)
 {
@@ -85,20 +66,6 @@ float luminance (juce::Colour c)
     return 0.2126f * (float) c.getRed() + 0.7152f * (float) c.getGreen() + 0.0722f * (float) c.getBlue();
 }
 
-// The same window drawn in this process, settled as the hosted one should be after a second.
-juce::Image referencePicture (bool meterLit)
-{
-    TORVALEAudioProcessor processor;
-    processor.transportRunning.store (meterLit);
-    processor.channelReductionDb[0].store (meterLit ? 40.0f : 0.0f);
-    std::unique_ptr<TORVALEAudioProcessorEditor> window (
-        dynamic_cast<TORVALEAudioProcessorEditor*> (processor.createEditor()));
-    EditorProbe::finishSweep (*window);
-    for (int i = 0; i < 30; ++i)
-        static_cast<juce::Timer&> (EditorProbe::meter (*window)).timerCallback();
-    return window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
-}
-
 // Pixels that differ by more than rounding over the panel, away from the margin where the glow follows the
 // mouse (the glow is cut away over the panel itself).
 int differingPanelPixels (const juce::Image& a, const juce::Image& b)
@@ -114,17 +81,6 @@ int differingPanelPixels (const juce::Image& a, const juce::Image& b)
                          : 0;
         }
     return count;
-}
-
-void runSilence (juce::AudioPluginInstance& plugin, int blocks)
-{
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < blocks; ++i)
-    {
-        buffer.clear();
-        plugin.processBlock (buffer, midi);
-    }
 }
 
 // Drives the rounds from the message loop, as a host's own event loop would: open the window, feed it
@@ -171,8 +127,8 @@ public:
     void run (int roundsToRun)
     {
         rounds = roundsToRun;
-        references[0] = referencePicture (false);
-        references[1] = referencePicture (true);
+        references[0] = settled::editorPicture (false);
+        references[1] = settled::editorPicture (true);
         startTimer (50);
         juce::MessageManager::getInstance()->runDispatchLoop();
     }
@@ -195,7 +151,8 @@ private:
         }
         else
         {
-            runSilence (*plugin, 5); // silence closes the gate: with the transport running the meter fills
+            settled::runSilence (*plugin,
+                                 5); // silence closes the gate: with the transport running the meter fills
 
             // A second of running is enough; a loaded machine gets longer before the picture must be right.
             const auto running = juce::Time::getMillisecondCounter() - openedAt;
@@ -296,7 +253,7 @@ private:
     int rounds = 0;
     bool failed = false;
     bool playing = false;
-    PlayingTransport transport{false};
+    settled::Transport transport{false};
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::uint32 openedAt = 0;

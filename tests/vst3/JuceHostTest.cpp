@@ -27,7 +27,7 @@ class JuceHostedVst3 : public ::testing::Test
 protected:
     void SetUp() override
     {
-        format.findAllTypesForFile (types, juce::String (rawhost::bundlePath()));
+        format.findAllTypesForFile (types, juce::String (rawhost::juceHostingPath()));
         ASSERT_EQ (types.size(), 1);
     }
 
@@ -99,7 +99,7 @@ TEST_F (JuceHostedVst3, DescribesThePluginAsAHostListsIt)
     EXPECT_EQ (description.numInputChannels, 2);
     EXPECT_EQ (description.numOutputChannels, 2);
 #endif
-    EXPECT_EQ (juce::File (description.fileOrIdentifier), juce::File (rawhost::bundlePath()));
+    EXPECT_EQ (juce::File (description.fileOrIdentifier), juce::File (rawhost::juceHostingPath()));
 }
 
 TEST_F (JuceHostedVst3, InstanceAnswersTheFixedQuestions)

@@ -5,13 +5,34 @@
 #include <dlfcn.h>
 #include <filesystem>
 
+// Where the module lies in its bundle on this platform.
+#ifndef TORVALE_VST3_MODULE_IN_BUNDLE
+#define TORVALE_VST3_MODULE_IN_BUNDLE "Contents/x86_64-linux/TORVALE.so"
+#endif
+
 namespace rawhost
 {
 namespace
 {
-using EntryFunction = bool (*) (void*);
-using ExitFunction = bool (*)();
 using FactoryFunction = IPluginFactory*(PLUGIN_API*) ();
+
+// What a host calls after loading the module and before unloading it: InitDll and ExitDll on
+// Windows, ModuleEntry (given the handle) and ModuleExit elsewhere.
+#if defined(_WIN32)
+constexpr const char* entryName = "InitDll";
+constexpr const char* exitName = "ExitDll";
+bool enterModule (void* entry, void*)
+{
+    return reinterpret_cast<bool (*)()> (entry)();
+}
+#else
+constexpr const char* entryName = "ModuleEntry";
+constexpr const char* exitName = "ModuleExit";
+bool enterModule (void* entry, void* handle)
+{
+    return reinterpret_cast<bool (*) (void*)> (entry) (handle);
+}
+#endif
 
 bool sameId (const TUID a, const TUID b)
 {
@@ -26,7 +47,16 @@ std::string bundlePath()
 
 std::string modulePath()
 {
-    return bundlePath() + "/Contents/x86_64-linux/TORVALE.so";
+    return bundlePath() + "/" TORVALE_VST3_MODULE_IN_BUNDLE;
+}
+
+std::string juceHostingPath()
+{
+#if defined(_WIN32)
+    return modulePath(); // JUCE 7's Windows VST3 hosting opens the module file, not the bundle
+#else
+    return bundlePath();
+#endif
 }
 
 //==============================================================================
@@ -40,10 +70,10 @@ LoadedModule::LoadedModule (const std::string& path)
         return;
     }
 
-    if (auto entry = reinterpret_cast<EntryFunction> (dlsym (handle, "ModuleEntry")))
-        entered = entry (handle);
+    if (void* entry = dlsym (handle, entryName))
+        entered = enterModule (entry, handle);
     else
-        loadError = "ModuleEntry is not exported";
+        loadError = std::string (entryName) + " is not exported";
 }
 
 LoadedModule::~LoadedModule()
@@ -52,8 +82,8 @@ LoadedModule::~LoadedModule()
         return;
 
     if (entered)
-        if (auto exit = reinterpret_cast<ExitFunction> (dlsym (handle, "ModuleExit")))
-            exit();
+        if (void* exit = dlsym (handle, exitName))
+            reinterpret_cast<bool (*)()> (exit)();
 
     dlclose (handle);
 }

@@ -74,8 +74,11 @@ Ref<Interface> queryAs (FUnknown* object, const TUID iid)
 // Where the build put the bundle, and the module inside it for this machine.
 std::string bundlePath();
 std::string modulePath();
+// What JUCE's VST3 hosting is given to find the plug-in.
+std::string juceHostingPath();
 
-// dlopen, ModuleEntry ... ModuleExit, dlclose, as a Linux VST3 host does.
+// dlopen, ModuleEntry ... ModuleExit, dlclose, as a Linux VST3 host does (LoadLibrary, InitDll ...
+// ExitDll, FreeLibrary on Windows).
 class LoadedModule
 {
 public:

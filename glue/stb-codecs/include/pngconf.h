@@ -1,0 +1,2 @@
+/* Everything lives in png.h; the framework includes this name too. */
+#pragma once

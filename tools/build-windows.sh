@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds TORVALE.vst3 and TORVALE.aaxplugin for 64-bit Windows, in Release, into build/windows:
+#   build/windows/TORVALE_artefacts/Release/VST3/TORVALE.vst3/Contents/x86_64-win/TORVALE.vst3
+#   build/windows/TORVALE_artefacts/Release/AAX/TORVALE.aaxplugin/Contents/x64/TORVALE.aaxplugin
+# Cross-built with Debian's mingw-w64 against Debian's JUCE 7; installs what is missing first.
+# With --tests it also builds the test programs that tools/test.sh runs under Wine.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+build="${TORVALE_WINDOWS_BUILD_DIR:-build/windows}"
+jobs="${JOBS:-$(nproc)}"
+targets=(TORVALE_VST3 TORVALE_AAX)
+if [ "${1:-}" = "--tests" ]; then
+    targets=(all)
+elif [ $# -gt 0 ]; then
+    echo "usage: bash tools/build-windows.sh [--tests]" >&2
+    exit 2
+fi
+
+stop() {
+    echo "build-windows: $*" >&2
+    exit 1
+}
+
+bash tools/setup.sh windows || stop "the Debian packages above are needed for the Windows build (tools/packages/windows/)"
+
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres x86_64-w64-mingw32-objdump; do
+    command -v "$tool" >/dev/null || stop "$tool is missing although its package is installed: reinstall tools/packages/windows/windows.txt"
+done
+command -v wine >/dev/null || stop "wine is missing: the Windows modules cannot be tested (install wine and wine64)"
+
+cmake -S . -B "$build" --toolchain Builds/Toolchain-Windows-x64.cmake -DCMAKE_BUILD_TYPE=Release >"$build.configure.log" 2>&1 ||
+    { grep -A3 "CMake Error" "$build.configure.log" >&2 || cat "$build.configure.log" >&2
+      stop "configuring the Windows build failed (full log: $build.configure.log)"; }
+cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+
+echo "build-windows: $build/TORVALE_artefacts/Release/VST3/TORVALE.vst3"
+echo "build-windows: $build/TORVALE_artefacts/Release/AAX/TORVALE.aaxplugin"
