@@ -1,0 +1,71 @@
+# The LV2 module TORVALE_LV2: the bundle TORVALE.lv2 with TORVALE.so and the Turtle files the
+# framework's helper writes from the built module (manifest.ttl, dsp.ttl, ui.ttl), so the
+# description a host reads can never drift from the code.
+#
+# Included twice by VST3.cmake: before juce_add_plugin for the format list and the URI, then,
+# with TORVALE_LV2_CONFIGURE_MODULE set, to configure the module target.
+
+if(NOT TORVALE_LV2_CONFIGURE_MODULE)
+    # A platform without LV2 hosts sets its own list before this file is read.
+    if(NOT DEFINED TORVALE_FORMATS)
+        set(TORVALE_FORMATS VST3 LV2)
+    endif()
+
+    # The plug-in's URI: the maker's web address, fixed at build time like the rest of the identity.
+    # Hosts store it in their sessions, so it changes only with a new product.
+    set(TORVALE_LV2_URI "${TORVALE_COMPANY_WEBSITE}/plugins/torvale")
+
+    if(NOT "LV2" IN_LIST TORVALE_FORMATS)
+        return()
+    endif()
+
+    # Debian's JUCE imports its prebuilt helper as juce::juce_lv2_helper only, and the framework's
+    # own fallback then fails to declare that alias a second time. Building the helper from the
+    # module source it ships also gives sanitizer builds a helper that can load their module.
+    if(TORVALE_SYSTEM_JUCE AND NOT TARGET juce_lv2_helper)
+        get_target_property(torvale_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+        add_executable(juce_lv2_helper
+            "${torvale_juce_modules}/juce_audio_plugin_client/LV2/juce_LV2TurtleDumpProgram.cpp")
+        target_compile_features(juce_lv2_helper PRIVATE cxx_std_17)
+        find_package(Threads REQUIRED)
+        target_link_libraries(juce_lv2_helper PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
+    endif()
+    return()
+endif()
+
+# Debian's framework otherwise falls back to the plug-in's name as its URI in every unit that
+# reads the plug-in settings before the generated JuceLV2Defines.h.
+target_compile_definitions(TORVALE PUBLIC "JucePlugin_LV2URI=\"${TORVALE_LV2_URI}\"")
+
+# The framework writes the plain class lv2:Plugin and no units; the helper's dsp.ttl gets the gate
+# class (a kind of dynamics plug-in in LV2's class tree) and the units the parameters' texts show
+# after every link.
+set(TORVALE_LV2_CLASS "lv2:GatePlugin")
+set(TORVALE_LV2_UNITS "threshold=units:db" "attack=units:ms" "release=units:ms")
+set(TORVALE_LV2_BUNDLE_DIR "$<TARGET_FILE_DIR:TORVALE_LV2>")
+add_custom_command(TARGET TORVALE_LV2 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DDSP_TTL=${TORVALE_LV2_BUNDLE_DIR}/dsp.ttl" "-DURI=${TORVALE_LV2_URI}"
+            "-DCLASS=${TORVALE_LV2_CLASS}" "-DUNITS=${TORVALE_LV2_UNITS}"
+            -P "${CMAKE_CURRENT_LIST_DIR}/LV2Describe.cmake"
+    VERBATIM)
+
+# Only the two descriptors leave the module, for the same reason as in the VST3 module.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_SYSTEM_NAME MATCHES ".*BSD")
+    set(torvale_lv2_exports "${CMAKE_CURRENT_LIST_DIR}/LV2Exports.map")
+    target_link_options(TORVALE_LV2 PRIVATE "LINKER:--version-script=${torvale_lv2_exports}")
+    set_property(TARGET TORVALE_LV2 APPEND PROPERTY LINK_DEPENDS "${torvale_lv2_exports}")
+
+    if(TORVALE_SANITIZE OR TORVALE_FUZZ)
+        target_link_options(TORVALE_LV2 PRIVATE "LINKER:-z,undefs")
+    endif()
+endif()
+
+# System-wide: cmake --install <build> --component lv2 puts TORVALE.lv2 into <prefix>/lib/lv2, a
+# folder on the LV2 hosts' default search path (/usr/lib/lv2, /usr/local/lib/lv2).
+set(TORVALE_LV2_INSTALL_DIR "lib/lv2" CACHE STRING
+    "Folder under CMAKE_INSTALL_PREFIX that cmake --install puts TORVALE.lv2 into")
+install(DIRECTORY "${TORVALE_LV2_BUNDLE_DIR}/"
+    DESTINATION "${TORVALE_LV2_INSTALL_DIR}/${TORVALE_PRODUCT_NAME}.lv2"
+    USE_SOURCE_PERMISSIONS
+    COMPONENT lv2)
+
