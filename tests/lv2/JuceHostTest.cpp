@@ -443,7 +443,7 @@ TEST_F (JuceHostedLv2, EditorOpensAsTheModulesX11WindowAndClosesTwice)
         }
         editor->addToDesktop (0);
         editor->setVisible (true);
-        juce::Timer::callAfterDelay (400, checkAndClose);
+        juce::Timer::callAfterDelay (400, [&] { checkAndClose(); });
     };
 
     checkAndClose = [&]
@@ -467,12 +467,13 @@ TEST_F (JuceHostedLv2, EditorOpensAsTheModulesX11WindowAndClosesTwice)
         editor.reset();
 
         if (++round < 2)
-            juce::Timer::callAfterDelay (50, open);
+            juce::Timer::callAfterDelay (50, [&] { open(); });
         else
             juce::MessageManager::getInstance()->stopDispatchLoop();
     };
 
-    juce::MessageManager::callAsync (open);
+    // Wrapped: the framework may move from a callback it is handed.
+    juce::MessageManager::callAsync ([&] { open(); });
     juce::MessageManager::getInstance()->runDispatchLoop();
     EXPECT_EQ (round, 2);
     XSetErrorHandler (previousHandler);
