@@ -37,15 +37,15 @@ endif()
 # reads the plug-in settings before the generated JuceLV2Defines.h.
 target_compile_definitions(TORVALE PUBLIC "JucePlugin_LV2URI=\"${TORVALE_LV2_URI}\"")
 
-# The framework writes the plain class lv2:Plugin and no units; the helper's dsp.ttl gets the gate
-# class (a kind of dynamics plug-in in LV2's class tree) and the units the parameters' texts show
-# after every link.
+# The framework writes the plain class lv2:Plugin, no units and the e-mail address as a relative IRI;
+# after every link the helper's dsp.ttl gets the gate class (a kind of dynamics plug-in in LV2's class
+# tree), the units the parameters' texts show, and a mailto: address (Builds/LV2Describe.cmake).
 set(TORVALE_LV2_CLASS "lv2:GatePlugin")
 set(TORVALE_LV2_UNITS "threshold=units:db" "attack=units:ms" "release=units:ms")
 set(TORVALE_LV2_BUNDLE_DIR "$<TARGET_FILE_DIR:TORVALE_LV2>")
 add_custom_command(TARGET TORVALE_LV2 POST_BUILD
     COMMAND "${CMAKE_COMMAND}" "-DDSP_TTL=${TORVALE_LV2_BUNDLE_DIR}/dsp.ttl" "-DURI=${TORVALE_LV2_URI}"
-            "-DCLASS=${TORVALE_LV2_CLASS}" "-DUNITS=${TORVALE_LV2_UNITS}"
+            "-DEMAIL=${TORVALE_COMPANY_EMAIL}" "-DCLASS=${TORVALE_LV2_CLASS}" "-DUNITS=${TORVALE_LV2_UNITS}"
             -P "${CMAKE_CURRENT_LIST_DIR}/LV2Describe.cmake"
     VERBATIM)
 

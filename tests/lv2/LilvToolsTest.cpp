@@ -129,6 +129,7 @@ TEST (LilvTools, Lv2infoShowsIdentityUiAndPorts)
     EXPECT_TRUE (info.contains ("Name:              TORVALE\n"));
     EXPECT_TRUE (info.contains ("Class:             Gate Plugin\n"));
     EXPECT_TRUE (info.contains ("Author:            OSKELD AUDIO\n"));
+    EXPECT_TRUE (info.contains ("Author Email:      mailto:" TORVALE_EXPECTED_EMAIL "\n"));
     EXPECT_TRUE (info.contains ("Author Homepage:   " TORVALE_EXPECTED_WEBSITE "\n"));
     EXPECT_TRUE (info.contains ("Binary:            file://" + juce::String (lv2Path.path()) +
                                 "/TORVALE.lv2/libTORVALE.so\n"));
