@@ -73,18 +73,38 @@ std::string lv2StateHolding (const std::vector<char>& block)
 class JuceHostedLv2 : public ::testing::Test
 {
 protected:
+    // The framework's host reads the user's ~/.lv2 and the system folders when it is made (loading
+    // another path into the same world later leaks inside its copy of lilv): a home of the test's
+    // own, whose ~/.lv2 holds the built bundle as after the quick-start, is where it finds the plug-in.
     void SetUp() override
     {
-        format.searchPathsForPlugins (juce::FileSearchPath (lv2bundle::searchFolder()), false);
-        format.findAllTypesForFile (types, lv2bundle::uri);
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getNonexistentChildFile ("torvale-lv2-home", "", false);
+        ASSERT_TRUE (home.getChildFile (".lv2").createDirectory());
+        ASSERT_TRUE (
+            juce::File (lv2bundle::bundlePath())
+                .createSymbolicLink (home.getChildFile (".lv2").getChildFile ("TORVALE.lv2"), false));
+        previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+        format = std::make_unique<juce::LV2PluginFormat>();
+        format->findAllTypesForFile (types, lv2bundle::uri);
         ASSERT_EQ (types.size(), 1);
+    }
+
+    void TearDown() override
+    {
+        types.clear();
+        format.reset();
+        setenv ("HOME", previousHome.toRawUTF8(), 1);
+        home.deleteRecursively (false); // the link goes, not the bundle it points to
     }
 
     std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 44100.0,
                                                                int blockSize = 512)
     {
         juce::String error;
-        auto instance = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+        auto instance = format->createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
         EXPECT_NE (instance, nullptr) << error;
         return instance;
     }
@@ -153,7 +173,9 @@ protected:
         return block;
     }
 
-    juce::LV2PluginFormat format;
+    juce::File home;
+    juce::String previousHome;
+    std::unique_ptr<juce::LV2PluginFormat> format;
     juce::OwnedArray<juce::PluginDescription> types;
 };
 } // namespace

@@ -2,9 +2,11 @@
 
 #include <lilv/lilv.h>
 
-// The LV2 headers' own declarations trip gcc's -Wparentheses.
+// The LV2 headers' inline C code trips the C++ warnings the project turns on.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wparentheses"
+#pragma GCC diagnostic ignored "-Wcast-align"
+#pragma GCC diagnostic ignored "-Wzero-as-null-pointer-constant"
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
