@@ -1,4 +1,4 @@
-# The LV2 module TORVALE_LV2: the bundle TORVALE.lv2 with TORVALE.so and the Turtle files the
+# The LV2 module TORVALE_LV2: the bundle TORVALE.lv2 with libTORVALE.so and the Turtle files the
 # framework's helper writes from the built module (manifest.ttl, dsp.ttl, ui.ttl), so the
 # description a host reads can never drift from the code.
 #
