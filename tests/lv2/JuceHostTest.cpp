@@ -13,6 +13,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -79,7 +80,7 @@ protected:
     void SetUp() override
     {
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("torvale-lv2-home", "", false);
+                   .getNonexistentChildFile ("torvale-lv2-home-" + juce::String (getpid()), "", false);
         ASSERT_TRUE (home.getChildFile (".lv2").createDirectory());
         ASSERT_TRUE (
             juce::File (lv2bundle::bundlePath())
