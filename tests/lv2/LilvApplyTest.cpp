@@ -105,11 +105,12 @@ TEST (LilvApply, Lv2applyItselfRefusesTheWrappersMandatoryControlPort)
     writeAudio (inputFile, burstsOverNoise (48000.0, 2, 1.0), 48000.0, 32);
 
     juce::ChildProcess child;
-    setenv ("LV2_PATH", lv2bundle::searchFolder().c_str(), 1);
-    ASSERT_TRUE (child.start (juce::StringArray{"lv2apply", "-i", inputFile.getFullPathName(), "-o",
-                                                (folder / "out.wav").getFullPathName(), lv2bundle::uri},
-                              juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut));
-    unsetenv ("LV2_PATH");
+    {
+        const lv2bundle::ScopedLv2Path path (lv2bundle::searchFolder());
+        ASSERT_TRUE (child.start (juce::StringArray{"lv2apply", "-i", inputFile.getFullPathName(), "-o",
+                                                    (folder / "out.wav").getFullPathName(), lv2bundle::uri},
+                                  juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut));
+    }
     const auto text = child.readAllProcessOutput();
     child.waitForProcessToFinish (60000);
 

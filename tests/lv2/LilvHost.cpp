@@ -1,5 +1,7 @@
 #include "LilvHost.h"
 
+#include "Lv2Bundle.h"
+
 #include <lilv/lilv.h>
 
 // The LV2 headers' inline C code trips the C++ warnings the project turns on.
@@ -17,7 +19,6 @@
 #include <lv2/urid/urid.h>
 #pragma GCC diagnostic pop
 
-#include <cstdlib>
 #include <vector>
 
 namespace lilvhost
@@ -66,27 +67,6 @@ struct InstanceDeleter
     void operator() (LilvInstance* i) const { lilv_instance_free (i); }
 };
 
-// LV2_PATH is read when the world loads everything; the old value comes back afterwards.
-class ScopedLv2Path
-{
-public:
-    explicit ScopedLv2Path (const std::string& path)
-    {
-        if (const char* old = std::getenv ("LV2_PATH"))
-            previous = old;
-        setenv ("LV2_PATH", path.c_str(), 1);
-    }
-    ~ScopedLv2Path()
-    {
-        if (previous)
-            setenv ("LV2_PATH", previous->c_str(), 1);
-        else
-            unsetenv ("LV2_PATH");
-    }
-
-private:
-    std::optional<std::string> previous;
-};
 } // namespace
 
 Result apply (const std::string& lv2Path, const std::string& pluginUri, const juce::AudioBuffer<float>& input,
@@ -94,7 +74,7 @@ Result apply (const std::string& lv2Path, const std::string& pluginUri, const ju
 {
     std::unique_ptr<LilvWorld, WorldDeleter> world (lilv_world_new());
     {
-        const ScopedLv2Path path (lv2Path);
+        const lv2bundle::ScopedLv2Path path (lv2Path);
         lilv_world_load_all (world.get());
     }
 

@@ -25,9 +25,7 @@ struct ToolRun
 // Runs a lilv tool with LV2_PATH set to `lv2Path` and nothing else.
 ToolRun runTool (const juce::StringArray& args, const std::string& lv2Path)
 {
-    const juce::String previous = std::getenv ("LV2_PATH");
-    setenv ("LV2_PATH", lv2Path.c_str(), 1);
-
+    const lv2bundle::ScopedLv2Path path (lv2Path);
     juce::ChildProcess child;
     ToolRun run;
     if (child.start (args, juce::ChildProcess::wantStdOut))
@@ -36,11 +34,6 @@ ToolRun runTool (const juce::StringArray& args, const std::string& lv2Path)
         child.waitForProcessToFinish (60000);
         run.exitCode = (int) child.getExitCode();
     }
-
-    if (previous.isEmpty())
-        unsetenv ("LV2_PATH");
-    else
-        setenv ("LV2_PATH", previous.toRawUTF8(), 1);
     return run;
 }
 
@@ -191,9 +184,10 @@ TEST (LilvTools, Lv2infoShowsIdentityUiAndPorts)
 TEST (LilvLibrary, DescribesVersionParametersAndNoMidi)
 {
     LilvWorld* world = lilv_world_new();
-    setenv ("LV2_PATH", lv2bundle::searchFolder().c_str(), 1);
-    lilv_world_load_all (world);
-    unsetenv ("LV2_PATH");
+    {
+        const lv2bundle::ScopedLv2Path path (lv2bundle::searchFolder());
+        lilv_world_load_all (world);
+    }
 
     auto uri = [world] (const std::string& text) { return lilv_new_uri (world, text.c_str()); };
     LilvNode* pluginUri = uri (lv2bundle::uri);
