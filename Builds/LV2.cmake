@@ -15,21 +15,8 @@ if(NOT TORVALE_LV2_CONFIGURE_MODULE)
     # Hosts store it in their sessions, so it changes only with a new product.
     set(TORVALE_LV2_URI "${TORVALE_COMPANY_WEBSITE}/plugins/torvale")
 
-    if(NOT "LV2" IN_LIST TORVALE_FORMATS)
-        return()
-    endif()
-
-    # Debian's JUCE imports its prebuilt helper as juce::juce_lv2_helper only, and the framework's
-    # own fallback then fails to declare that alias a second time. Building the helper from the
-    # module source it ships also gives sanitizer builds a helper that can load their module.
-    if(TORVALE_SYSTEM_JUCE AND NOT TARGET juce_lv2_helper)
-        get_target_property(torvale_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
-        add_executable(juce_lv2_helper
-            "${torvale_juce_modules}/juce_audio_plugin_client/LV2/juce_LV2TurtleDumpProgram.cpp")
-        target_compile_features(juce_lv2_helper PRIVATE cxx_std_17)
-        find_package(Threads REQUIRED)
-        target_link_libraries(juce_lv2_helper PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
-    endif()
+    # The framework builds its Turtle helper (juce_lv2_helper) from its module sources inside this
+    # project, also from Debian's package, so a sanitizer build's helper can load that build's module.
     return()
 endif()
 
