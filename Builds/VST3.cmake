@@ -1,11 +1,8 @@
 # The plug-in target: the shared-code library TORVALE (linked by the formats, tests, benchmarks
 # and tools) and the VST3 module TORVALE_VST3, the bundle TORVALE.vst3 with the module at
-# Contents/x86_64-linux/TORVALE.so.
+# Contents/x86_64-linux/TORVALE.so. The formats are TORVALE_FORMATS (Builds/LV2.cmake).
 
-# The formats built; a platform file may narrow the list.
-if(NOT DEFINED TORVALE_PLUGIN_FORMATS)
-    set(TORVALE_PLUGIN_FORMATS VST3)
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/LV2.cmake")
 
 juce_add_plugin(TORVALE
     PRODUCT_NAME                "${TORVALE_PRODUCT_NAME}"
@@ -26,8 +23,9 @@ juce_add_plugin(TORVALE
     VST3_CATEGORIES             ${TORVALE_VST3_CATEGORIES}
     AAX_IDENTIFIER              "${TORVALE_AAX_IDENTIFIER}"
     AAX_CATEGORY                AAX_ePlugInCategory_Dynamics
+    LV2URI                      "${TORVALE_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD     FALSE
-    FORMATS                     ${TORVALE_PLUGIN_FORMATS})
+    FORMATS                     ${TORVALE_FORMATS})
 
 target_compile_definitions(TORVALE
     PUBLIC
@@ -93,6 +91,11 @@ add_custom_target(TORVALE_VST3_install_user
     COMMENT "Installing ${TORVALE_PRODUCT_NAME}.vst3 into ~/.vst3"
     VERBATIM)
 add_dependencies(TORVALE_VST3_install_user TORVALE_VST3)
+
+if(TARGET TORVALE_LV2)
+    set(TORVALE_LV2_CONFIGURE_MODULE ON)
+    include("${CMAKE_CURRENT_LIST_DIR}/LV2.cmake")
+endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/WindowsResource.cmake")
 if(COMMAND torvale_platform_module)

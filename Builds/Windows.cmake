@@ -33,7 +33,7 @@ set(TORVALE_BUILD_TOOLS OFF CACHE BOOL "Build the command-line tools")
 set(TORVALE_TEST_AREAS windows CACHE STRING "Semicolon-separated test folders to build (empty: all)")
 
 # The LV2 format has no meaning in a Windows VST3 folder and its helper runs the built module.
-set(TORVALE_PLUGIN_FORMATS VST3)
+set(TORVALE_FORMATS VST3)
 
 # GoogleTest from Debian's sources, cross-built; find_package(GTest) then finds these targets.
 if((NOT DEFINED TORVALE_BUILD_TESTS OR TORVALE_BUILD_TESTS) AND NOT TARGET GTest::gtest)

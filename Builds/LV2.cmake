@@ -1,0 +1,58 @@
+# The LV2 module TORVALE_LV2: the bundle TORVALE.lv2 with libTORVALE.so and the Turtle files the
+# framework's helper writes from the built module (manifest.ttl, dsp.ttl, ui.ttl), so the
+# description a host reads can never drift from the code.
+#
+# Included twice by VST3.cmake: before juce_add_plugin for the format list and the URI, then,
+# with TORVALE_LV2_CONFIGURE_MODULE set, to configure the module target.
+
+if(NOT TORVALE_LV2_CONFIGURE_MODULE)
+    # A platform without LV2 hosts sets its own list before this file is read.
+    if(NOT DEFINED TORVALE_FORMATS)
+        set(TORVALE_FORMATS VST3 LV2)
+    endif()
+
+    # The plug-in's URI: the maker's web address, fixed at build time like the rest of the identity.
+    # Hosts store it in their sessions, so it changes only with a new product.
+    set(TORVALE_LV2_URI "${TORVALE_COMPANY_WEBSITE}/plugins/torvale")
+
+    # The framework builds its Turtle helper (juce_lv2_helper) from its module sources inside this
+    # project, also from Debian's package, so a sanitizer build's helper can load that build's module.
+    return()
+endif()
+
+# Debian's framework otherwise falls back to the plug-in's name as its URI in every unit that
+# reads the plug-in settings before the generated JuceLV2Defines.h.
+target_compile_definitions(TORVALE PUBLIC "JucePlugin_LV2URI=\"${TORVALE_LV2_URI}\"")
+
+# The framework writes the plain class lv2:Plugin, no units and the e-mail address as a relative IRI;
+# after every link the helper's dsp.ttl gets the gate class (a kind of dynamics plug-in in LV2's class
+# tree), the units the parameters' texts show, and a mailto: address (Builds/LV2Describe.cmake).
+set(TORVALE_LV2_CLASS "lv2:GatePlugin")
+set(TORVALE_LV2_UNITS "threshold=units:db" "attack=units:ms" "release=units:ms")
+set(TORVALE_LV2_BUNDLE_DIR "$<TARGET_FILE_DIR:TORVALE_LV2>")
+add_custom_command(TARGET TORVALE_LV2 POST_BUILD
+    COMMAND "${CMAKE_COMMAND}" "-DDSP_TTL=${TORVALE_LV2_BUNDLE_DIR}/dsp.ttl" "-DURI=${TORVALE_LV2_URI}"
+            "-DEMAIL=${TORVALE_COMPANY_EMAIL}" "-DCLASS=${TORVALE_LV2_CLASS}" "-DUNITS=${TORVALE_LV2_UNITS}"
+            -P "${CMAKE_CURRENT_LIST_DIR}/LV2Describe.cmake"
+    VERBATIM)
+
+# Only the two descriptors leave the module, for the same reason as in the VST3 module.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_SYSTEM_NAME MATCHES ".*BSD")
+    set(torvale_lv2_exports "${CMAKE_CURRENT_LIST_DIR}/LV2Exports.map")
+    target_link_options(TORVALE_LV2 PRIVATE "LINKER:--version-script=${torvale_lv2_exports}")
+    set_property(TARGET TORVALE_LV2 APPEND PROPERTY LINK_DEPENDS "${torvale_lv2_exports}")
+
+    if(TORVALE_SANITIZE OR TORVALE_FUZZ)
+        target_link_options(TORVALE_LV2 PRIVATE "LINKER:-z,undefs")
+    endif()
+endif()
+
+# System-wide: cmake --install <build> --component lv2 puts TORVALE.lv2 into <prefix>/lib/lv2, a
+# folder on the LV2 hosts' default search path (/usr/lib/lv2, /usr/local/lib/lv2).
+set(TORVALE_LV2_INSTALL_DIR "lib/lv2" CACHE STRING
+    "Folder under CMAKE_INSTALL_PREFIX that cmake --install puts TORVALE.lv2 into")
+install(DIRECTORY "${TORVALE_LV2_BUNDLE_DIR}/"
+    DESTINATION "${TORVALE_LV2_INSTALL_DIR}/${TORVALE_PRODUCT_NAME}.lv2"
+    USE_SOURCE_PERMISSIONS
+    COMPONENT lv2)
+
