@@ -1,7 +1,14 @@
 #include "GateEngine.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define TORVALE_GATE_SSE2 1
+#endif
 
 namespace
 {
@@ -27,6 +34,9 @@ void GateEngine::reset() noexcept
     holdSamplesLeft = 0;
     attackCoefficient = 0.0f;
     releaseCoefficient = 0.0f;
+    lapSum = 0.0;
+    levelSum = std::numeric_limits<float>::quiet_NaN();
+    levelIsCurrent = true;
 }
 
 float GateEngine::coefficientFor (float sampleRate, float timeMs) noexcept
@@ -74,130 +84,331 @@ GateEngine::SumBounds GateEngine::boundsFor (float levelDbValue) noexcept
             static_cast<float> (sumAt (levelDbValue + 0.01))};
 }
 
-float GateEngine::detectorStep (float meanSquare) noexcept
+namespace
 {
-    // A mean square that overflows would poison the running sum for the rest of the session.
-    if (!std::isfinite (meanSquare))
-        meanSquare = 0.0f;
+// 2^f on [-0.5, 0.5] as 1 + f P(f): relative error under 2e-7.
+constexpr float exp2Poly[] = {1.535336188319500e-4f, 1.339887440266574e-3f, 9.618437357674640e-3f,
+                              5.550332471162809e-2f, 2.402264791363012e-1f, 6.931472028550421e-1f};
+constexpr float log2Of10 = 3.32192809488736234787f;
 
-    windowSum = windowSum - detectorWindow[(size_t) windowIndex];
-    detectorWindow[(size_t) windowIndex] = meanSquare;
-    windowSum = windowSum + meanSquare;
-    windowIndex = (windowIndex + 1) % windowLength;
+float linearGain (float db) noexcept
+{
+    if (!(db > silentGainDb))
+        return 0.0f;
+    const float a = db * 0.05f * log2Of10;
+    const float n = std::nearbyint (a);
+    const float f = a - n;
+    float p = exp2Poly[0];
+    for (int k = 1; k < 6; ++k)
+        p = p * f + exp2Poly[k];
+    return std::ldexp (1.0f + f * p, (int) n);
+}
 
-    // The running float sum drifts without bound over a long session; resum the ring exactly
-    // once per lap so the error never outlives one window.
-    if (windowIndex == 0)
+#if TORVALE_GATE_SSE2
+// The same arithmetic as linearGain, four or eight lanes at a time, without fused multiply-adds, so
+// that every path gives the same result on every machine. Lanes at -100 dB or below (where 2^n
+// could leave the normal range) and NaN lanes are masked to 0.
+int linearGainsSse2 (const float* gainDb, float* gain, int n) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
     {
-        double exact = 0.0;
-        for (float value : detectorWindow)
-            exact += value;
-        windowSum = static_cast<float> (exact);
+        const __m128 db = _mm_loadu_ps (gainDb + i);
+        const __m128 a = _mm_mul_ps (_mm_mul_ps (db, _mm_set1_ps (0.05f)), _mm_set1_ps (log2Of10));
+        const __m128i whole = _mm_cvtps_epi32 (a); // rounds to nearest
+        const __m128 f = _mm_sub_ps (a, _mm_cvtepi32_ps (whole));
+        __m128 p = _mm_set1_ps (exp2Poly[0]);
+        for (int k = 1; k < 6; ++k)
+            p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (exp2Poly[k]));
+        p = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (f, p));
+        const __m128 scale =
+            _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (whole, _mm_set1_epi32 (127)), 23));
+        const __m128 audible = _mm_cmpgt_ps (db, _mm_set1_ps (silentGainDb));
+        _mm_storeu_ps (gain + i, _mm_and_ps (_mm_mul_ps (p, scale), audible));
+    }
+    return i;
+}
+
+#if defined(__GNUC__)
+#include <immintrin.h>
+#define TORVALE_GATE_AVX2 1
+
+__attribute__ ((target ("avx2"))) int linearGainsAvx2 (const float* gainDb, float* gain, int n) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 db = _mm256_loadu_ps (gainDb + i);
+        const __m256 a =
+            _mm256_mul_ps (_mm256_mul_ps (db, _mm256_set1_ps (0.05f)), _mm256_set1_ps (log2Of10));
+        const __m256i whole = _mm256_cvtps_epi32 (a);
+        const __m256 f = _mm256_sub_ps (a, _mm256_cvtepi32_ps (whole));
+        __m256 p = _mm256_set1_ps (exp2Poly[0]);
+        for (int k = 1; k < 6; ++k)
+            p = _mm256_add_ps (_mm256_mul_ps (p, f), _mm256_set1_ps (exp2Poly[k]));
+        p = _mm256_add_ps (_mm256_set1_ps (1.0f), _mm256_mul_ps (f, p));
+        const __m256 scale =
+            _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (whole, _mm256_set1_epi32 (127)), 23));
+        const __m256 audible = _mm256_cmp_ps (db, _mm256_set1_ps (silentGainDb), _CMP_GT_OQ);
+        _mm256_storeu_ps (gain + i, _mm256_and_ps (_mm256_mul_ps (p, scale), audible));
+    }
+    return i;
+}
+
+// Decided once when the module loads, never on the audio thread.
+const bool useAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports ("avx2"));
+#endif
+#endif
+} // namespace
+
+void GateEngine::linearGains (const float* gainDb, float* gain, int n) noexcept
+{
+    int i = 0;
+#if TORVALE_GATE_AVX2
+    if (useAvx2)
+        i = linearGainsAvx2 (gainDb, gain, n);
+#endif
+#if TORVALE_GATE_SSE2
+    i += linearGainsSse2 (gainDb + i, gain + i, n - i);
+#endif
+    for (; i < n; ++i)
+        gain[i] = linearGain (gainDb[i]);
+}
+
+struct GateEngine::BlockConstants
+{
+    float thresholdDb;
+    float closeDb;
+    int holdLength;
+    float attack, attackComplement;
+    float release, releaseComplement;
+    SumBounds close, open, floor;
+};
+
+void GateEngine::meanSquares (float* const* channels, int numChannels, int start, int n, float* out) noexcept
+{
+    // A sample that cannot be squared finitely is silence to the detector; the other channels still
+    // count. Written as plain loops over contiguous samples so that they vectorise.
+    const float* first = channels[0] + start;
+    for (int i = 0; i < n; ++i)
+    {
+        const float square = first[i] * first[i];
+        out[i] = square <= FLT_MAX ? square : 0.0f;
+    }
+    if (numChannels == 1)
+        return;
+
+    for (int ch = 1; ch < numChannels; ++ch)
+    {
+        const float* samples = channels[ch] + start;
+        for (int i = 0; i < n; ++i)
+        {
+            const float square = samples[i] * samples[i];
+            out[i] = out[i] + (square <= FLT_MAX ? square : 0.0f);
+        }
+    }
+    // A mean square that overflows would poison the running sum for the rest of the session.
+    const float count = static_cast<float> (numChannels);
+    for (int i = 0; i < n; ++i)
+    {
+        const float mean = out[i] / count;
+        out[i] = mean <= FLT_MAX ? mean : 0.0f;
+    }
+}
+
+bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n, const BlockConstants& k) noexcept
+{
+    float* ring = detectorWindow.data() + windowIndex;
+    const int wrapAt = windowIndex + n == windowLength ? n - 1 : -1;
+    float sum = windowSum;
+    double lap = lapSum;
+    float gainDbNow = gainReductionDb;
+    const float gainDbBefore = gainDbNow;
+    bool open = gateOpen;
+    int hold = holdSamplesLeft;
+    bool current = levelIsCurrent;
+
+    // Locals, so that the ring's stores (floats too) cannot alias the serial chain's values.
+    float levelSumNow = levelSum;
+    float levelDbNow = levelDb;
+    const auto exactLevel = [&levelSumNow, &levelDbNow, &current] (float windowSumNow)
+    {
+        if (!(windowSumNow == levelSumNow))
+        {
+            levelSumNow = windowSumNow;
+            levelDbNow = levelFor (windowSumNow);
+        }
+        current = true;
+        return levelDbNow;
+    };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float s = meanSquare[i];
+        sum = (sum - ring[i]) + s;
+        ring[i] = s;
+        lap += static_cast<double> (s);
+        // The running float sum drifts without bound over a long session; the lap's exact sum
+        // replaces it once per lap so the error never outlives one window.
+        if (i == wrapAt)
+        {
+            sum = static_cast<float> (lap);
+            lap = 0.0;
+        }
+        current = false;
+
+        // Most samples only ask which side of a threshold the level lies on; sums safely clear of it
+        // (by 0.01 dB, far beyond the logarithm's rounding) answer that without the logarithm, and
+        // only sums near a threshold, or on the ramp, get the exact level. The decisions are the same
+        // either way.
+        if (hold > 0)
+        {
+            --hold;
+            open = true;
+        }
+        else if (open)
+        {
+            if (!k.close.surelyAbove (sum) && exactLevel (sum) < k.closeDb)
+                open = false;
+        }
+        else if (!k.floor.surelyBelow (sum) && (k.open.surelyAbove (sum) || exactLevel (sum) > k.thresholdDb))
+        {
+            hold = k.holdLength;
+            open = true;
+        }
+
+        float target = 0.0f;
+        if (!open && !k.close.surelyAbove (sum))
+            target =
+                k.floor.surelyBelow (sum) ? closedFloorDb : closedTargetDb (exactLevel (sum), k.thresholdDb);
+
+        gainDbNow = target > gainDbNow ? k.attackComplement * target + k.attack * gainDbNow
+                                       : k.releaseComplement * target + k.release * gainDbNow;
+        gainDb[i] = gainDbNow;
     }
 
-    return windowSum;
+    windowSum = sum;
+    lapSum = lap;
+    windowIndex = wrapAt >= 0 ? 0 : windowIndex + n;
+    gainReductionDb = gainDbNow;
+    gateOpen = open;
+    holdSamplesLeft = hold;
+    levelIsCurrent = current;
+    levelSum = levelSumNow;
+    levelDb = levelDbNow;
+
+    // Off the serial chain: a plain loop that vectorises.
+    int moved = 0;
+    for (int i = 0; i < n; ++i)
+        moved |= gainDb[i] != gainDbBefore;
+    return moved == 0;
 }
 
 bool GateEngine::process (float* const* channels, int numChannels, int numSamples, double sampleRate,
                           Settings settings, std::atomic<float>* reductionOut) noexcept
 {
     const float sr = static_cast<float> (sampleRate);
-    attackCoefficient = coefficientFor (sr, settings.attackMs);
-    releaseCoefficient = coefficientFor (sr, settings.releaseMs);
-
-    const int holdLength = holdSamplesFor (sampleRate);
-    const float thresholdDb = settings.thresholdDb;
-    const float closeDb = thresholdDb - hysteresisDb;
-    const int published = reductionOut != nullptr ? std::min (numChannels, publishedChannels) : 0;
-
-    // The level needs a logarithm per sample, but most samples only ask which side of a threshold it
-    // lies on. Window sums safely clear of a threshold (by 0.01 dB, far beyond the logarithm's
-    // rounding) answer that without it; only sums near a threshold, or on the ramp, get the exact
-    // level. The decisions are the same either way.
-    const SumBounds closeBounds = boundsFor (closeDb);
-    const SumBounds openBounds = boundsFor (thresholdDb);
-    const SumBounds floorBounds = boundsFor (closeDb - rampWidthDb);
-    bool levelIsCurrent = true;
-
-    // The level and the linear gain only change when their inputs do; in silence and in a settled
-    // gate the transcendental calls are skipped with bit-identical results.
-    float lastSum = std::nanf ("");
-    float lastGainDb = std::nanf ("");
-    float gain = 1.0f;
-
-    for (int i = 0; i < numSamples; ++i)
+    if (!(sr == cache.sampleRate && settings.attackMs == cache.attackMs &&
+          settings.releaseMs == cache.releaseMs))
     {
-        float meanSquare = 0.0f;
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            // A sample that cannot be squared finitely is silence to the detector; the other
-            // channels still count.
-            const float square = channels[ch][i] * channels[ch][i];
-            if (std::isfinite (square))
-                meanSquare += square;
-        }
-        if (numChannels > 1)
-            meanSquare = meanSquare / static_cast<float> (numChannels);
+        cache.sampleRate = sr;
+        cache.attackMs = settings.attackMs;
+        cache.releaseMs = settings.releaseMs;
+        cache.attack = coefficientFor (sr, settings.attackMs);
+        cache.release = coefficientFor (sr, settings.releaseMs);
+    }
+    attackCoefficient = cache.attack;
+    releaseCoefficient = cache.release;
+    if (numChannels <= 0)
+        return false;
 
-        const float sum = detectorStep (meanSquare);
-        const auto exactLevel = [&]
+    const float closeDb = settings.thresholdDb - hysteresisDb;
+    if (!(settings.thresholdDb == cache.thresholdDb))
+    {
+        cache.thresholdDb = settings.thresholdDb;
+        cache.close = boundsFor (closeDb);
+        cache.open = boundsFor (settings.thresholdDb);
+        cache.floor = boundsFor (closeDb - rampWidthDb);
+    }
+    const BlockConstants k{settings.thresholdDb,
+                           closeDb,
+                           holdSamplesFor (sampleRate),
+                           attackCoefficient,
+                           1.0f - attackCoefficient,
+                           releaseCoefficient,
+                           1.0f - releaseCoefficient,
+                           cache.close,
+                           cache.open,
+                           cache.floor};
+
+    // The mean squares are one vector pass, the gate a tight serial one, the linear gains and the
+    // multiply vector passes again. A settled gain keeps its linear value from run to run; being the
+    // same function of the gain in dB either way, the output does not depend on how the block is split.
+    alignas (16) float meanSquare[runLength];
+    alignas (16) float gain[runLength];
+    float settledDb = std::numeric_limits<float>::quiet_NaN();
+    float settledGain = 1.0f;
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int n = std::min ({numSamples - start, runLength, windowLength - windowIndex});
+        meanSquares (channels, numChannels, start, n, meanSquare);
+        const float gainDbBefore = gainReductionDb;
+        const bool steady = stepGate (meanSquare, gain, n, k);
+
+        if (steady)
         {
-            if (!(sum == lastSum))
+            if (!(gainDbBefore == settledDb))
             {
-                lastSum = sum;
-                levelDb = levelFor (sum);
+                settledDb = gainDbBefore;
+                settledGain = linearGain (gainDbBefore);
             }
+            if (settledGain != 1.0f)
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    float* samples = channels[ch] + start;
+                    for (int i = 0; i < n; ++i)
+                        samples[i] = samples[i] * settledGain;
+                }
+        }
+        else
+        {
+            linearGains (gain, gain, n);
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                float* samples = channels[ch] + start;
+                for (int i = 0; i < n; ++i)
+                    samples[i] = samples[i] * gain[i];
+            }
+        }
+        start += n;
+    }
+
+    if (numSamples > 0)
+    {
+        if (!levelIsCurrent)
+        {
+            levelSum = windowSum;
+            levelDb = levelFor (windowSum);
             levelIsCurrent = true;
-            return levelDb;
-        };
-        levelIsCurrent = false;
-
-        float target = 0.0f;
-        if (holdSamplesLeft > 0)
-        {
-            --holdSamplesLeft;
-            gateOpen = true;
         }
-        else if (gateOpen)
-        {
-            if (!closeBounds.surelyAbove (sum) && exactLevel() < closeDb)
-                gateOpen = false;
-        }
-        else if (!floorBounds.surelyBelow (sum) &&
-                 (openBounds.surelyAbove (sum) || exactLevel() > thresholdDb))
-        {
-            holdSamplesLeft = holdLength;
-            gateOpen = true;
-        }
-
-        if (!gateOpen)
-            target =
-                floorBounds.surelyBelow (sum) ? closedFloorDb : closedTargetDb (exactLevel(), thresholdDb);
-        const float c = target > gainReductionDb ? attackCoefficient : releaseCoefficient;
-        gainReductionDb = (1.0f - c) * target + c * gainReductionDb;
-
-        if (!(gainReductionDb == lastGainDb))
-        {
-            lastGainDb = gainReductionDb;
-            gain = gainReductionDb > silentGainDb ? std::pow (10.0f, gainReductionDb * 0.05f) : 0.0f;
-        }
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            channels[ch][i] *= gain;
-
+        // Relaxed stores: a reader cannot tell the last sample's value from one stored after every sample.
+        const int published = reductionOut != nullptr ? std::min (numChannels, publishedChannels) : 0;
         for (int ch = 0; ch < published; ++ch)
             reductionOut[ch].store (-gainReductionDb, std::memory_order_relaxed);
     }
 
-    if (!levelIsCurrent && numSamples > 0)
-        levelDb = levelFor (windowSum);
-
-    if (numChannels == 0)
-        return false;
-
-    float power = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
-        power += channels[0][i] * channels[0][i];
+    // Eight partial sums, so the loop vectorises.
+    float partial[8] = {};
+    const float* first = channels[0];
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+        for (int j = 0; j < 8; ++j)
+            partial[j] = partial[j] + first[i + j] * first[i + j];
+    for (int j = 0; i < numSamples; ++i, ++j)
+        partial[j] = partial[j] + first[i] * first[i];
+    float power = ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
+                  ((partial[2] + partial[6]) + (partial[3] + partial[7]));
     power = power / static_cast<float> (numSamples);
 
     // An empty block gives 0 / 0: not a number, and no signal.

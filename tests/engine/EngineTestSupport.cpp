@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -107,6 +108,29 @@ long firstDifference (const Channels& a, const Channels& b, long from)
     for (long i = from; i < (long) a[0].size(); ++i)
         for (size_t ch = 0; ch < a.size(); ++ch)
             if (!sameSample (a[ch][(size_t) i], b[ch][(size_t) i]))
+                return i;
+    return -1;
+}
+
+bool withinContract (float actual, float expected)
+{
+    if (std::isnan (expected) || std::isinf (expected))
+        return sameSample (actual, expected);
+    const double limit = outputTolerance * std::max (1.0, std::abs ((double) expected));
+    return std::abs ((double) actual - (double) expected) <= limit;
+}
+
+long firstOutsideContract (const Channels& actual, const Channels& expected, long from)
+{
+    if (actual.size() != expected.size())
+        return 0;
+    for (size_t ch = 0; ch < actual.size(); ++ch)
+        if (actual[ch].size() != expected[ch].size())
+            return 0;
+
+    for (long i = from; i < (long) actual[0].size(); ++i)
+        for (size_t ch = 0; ch < actual.size(); ++ch)
+            if (!withinContract (actual[ch][(size_t) i], expected[ch][(size_t) i]))
                 return i;
     return -1;
 }
