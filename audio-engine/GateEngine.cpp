@@ -36,7 +36,6 @@ void GateEngine::reset() noexcept
     releaseCoefficient = 0.0f;
     lapSum = 0.0;
     levelSum = std::numeric_limits<float>::quiet_NaN();
-    levelIsCurrent = true;
 }
 
 float GateEngine::coefficientFor (float sampleRate, float timeMs) noexcept
@@ -216,51 +215,59 @@ void GateEngine::meanSquares (float* const* channels, int numChannels, int start
     }
 }
 
-bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n, const BlockConstants& k) noexcept
+namespace
 {
-    float* ring = detectorWindow.data() + windowIndex;
-    const int wrapAt = windowIndex + n == windowLength ? n - 1 : -1;
+// The one-pole toward the target: attack while rising, release otherwise. The target moves
+// smoothly with the window's level and the gain lags it, so the branch is well predicted; the gain
+// stays a float, and the serial chain is one multiply and one add per sample.
+struct Smoother
+{
+    float attack, attackComplement, release, releaseComplement, gainDb;
+
+    void step (float targetDb, float* out) noexcept
+    {
+        if (targetDb > gainDb)
+            gainDb = attackComplement * targetDb + attack * gainDb;
+        else
+            gainDb = releaseComplement * targetDb + release * gainDb;
+        *out = gainDb;
+    }
+
+    float value() const noexcept { return gainDb; }
+};
+} // namespace
+
+bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n,
+                           const BlockConstants& constants) noexcept
+{
+    // Locals throughout: the ring's stores (floats too) could otherwise alias the serial chain's
+    // values and the constants.
+    const BlockConstants k = constants;
+    const float* ring = detectorWindow.data() + windowIndex;
     float sum = windowSum;
     double lap = lapSum;
-    float gainDbNow = gainReductionDb;
-    const float gainDbBefore = gainDbNow;
+    const float gainDbBefore = gainReductionDb;
+    Smoother smoother{k.attack, k.attackComplement, k.release, k.releaseComplement, gainDbBefore};
     bool open = gateOpen;
     int hold = holdSamplesLeft;
-    bool current = levelIsCurrent;
-
-    // Locals, so that the ring's stores (floats too) cannot alias the serial chain's values.
     float levelSumNow = levelSum;
     float levelDbNow = levelDb;
-    const auto exactLevel = [&levelSumNow, &levelDbNow, &current] (float windowSumNow)
+
+    const auto exactLevel = [&levelSumNow, &levelDbNow] (float windowSumNow)
     {
         if (!(windowSumNow == levelSumNow))
         {
             levelSumNow = windowSumNow;
             levelDbNow = levelFor (windowSumNow);
         }
-        current = true;
         return levelDbNow;
     };
 
-    for (int i = 0; i < n; ++i)
+    // Most samples only ask which side of a threshold the level lies on; sums safely clear of it (by
+    // 0.01 dB, far beyond the logarithm's rounding) answer that without the logarithm, and only sums
+    // near a threshold, or on the ramp, get the exact level. The decisions are the same either way.
+    const auto gateStep = [&] (int i)
     {
-        const float s = meanSquare[i];
-        sum = (sum - ring[i]) + s;
-        ring[i] = s;
-        lap += static_cast<double> (s);
-        // The running float sum drifts without bound over a long session; the lap's exact sum
-        // replaces it once per lap so the error never outlives one window.
-        if (i == wrapAt)
-        {
-            sum = static_cast<float> (lap);
-            lap = 0.0;
-        }
-        current = false;
-
-        // Most samples only ask which side of a threshold the level lies on; sums safely clear of it
-        // (by 0.01 dB, far beyond the logarithm's rounding) answer that without the logarithm, and
-        // only sums near a threshold, or on the ramp, get the exact level. The decisions are the same
-        // either way.
         if (hold > 0)
         {
             --hold;
@@ -281,19 +288,38 @@ bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n, const 
         if (!open && !k.close.surelyAbove (sum))
             target =
                 k.floor.surelyBelow (sum) ? closedFloorDb : closedTargetDb (exactLevel (sum), k.thresholdDb);
+        smoother.step (target, gainDb + i);
+    };
 
-        gainDbNow = target > gainDbNow ? k.attackComplement * target + k.attack * gainDbNow
-                                       : k.releaseComplement * target + k.release * gainDbNow;
-        gainDb[i] = gainDbNow;
+    const int last = n - 1;
+    for (int i = 0; i < last; ++i)
+    {
+        const float s = meanSquare[i];
+        sum = (sum - ring[i]) + s;
+        lap += static_cast<double> (s);
+        gateStep (i);
+    }
+    {
+        const float s = meanSquare[last];
+        sum = (sum - ring[last]) + s;
+        lap += static_cast<double> (s);
+        // The running float sum drifts without bound over a long session; the lap's exact sum
+        // replaces it once per lap so the error never outlives one window.
+        if (windowIndex + n == windowLength)
+        {
+            sum = static_cast<float> (lap);
+            lap = 0.0;
+        }
+        gateStep (last);
     }
 
+    std::copy (meanSquare, meanSquare + n, detectorWindow.data() + windowIndex);
+    windowIndex = (windowIndex + n) % windowLength;
     windowSum = sum;
     lapSum = lap;
-    windowIndex = wrapAt >= 0 ? 0 : windowIndex + n;
-    gainReductionDb = gainDbNow;
+    gainReductionDb = smoother.value();
     gateOpen = open;
     holdSamplesLeft = hold;
-    levelIsCurrent = current;
     levelSum = levelSumNow;
     levelDb = levelDbNow;
 
@@ -305,7 +331,7 @@ bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n, const 
 }
 
 bool GateEngine::process (float* const* channels, int numChannels, int numSamples, double sampleRate,
-                          Settings settings, std::atomic<float>* reductionOut) noexcept
+                          const Settings& settings, std::atomic<float>* reductionOut) noexcept
 {
     const float sr = static_cast<float> (sampleRate);
     if (!(sr == cache.sampleRate && settings.attackMs == cache.attackMs &&
@@ -386,11 +412,12 @@ bool GateEngine::process (float* const* channels, int numChannels, int numSample
 
     if (numSamples > 0)
     {
-        if (!levelIsCurrent)
+        // The level is taken only where a decision or the ramp needed it; the state holds the last
+        // sample's.
+        if (!(windowSum == levelSum))
         {
             levelSum = windowSum;
             levelDb = levelFor (windowSum);
-            levelIsCurrent = true;
         }
         // Relaxed stores: a reader cannot tell the last sample's value from one stored after every sample.
         const int published = reductionOut != nullptr ? std::min (numChannels, publishedChannels) : 0;

@@ -29,7 +29,7 @@ public:
     // result is audible (RMS above 0.001). Each channel's reduction (positive dB)
     // goes to reductionOut[ch] for ch < publishedChannels after every sample; pass nullptr to skip.
     bool process (float* const* channels, int numChannels, int numSamples, double sampleRate,
-                  Settings settings, std::atomic<float>* reductionOut) noexcept;
+                  const Settings& settings, std::atomic<float>* reductionOut) noexcept;
 
     // Per-sample one-pole factor for a time constant in milliseconds, in the gate's float arithmetic.
     static float coefficientFor (float sampleRate, float timeMs) noexcept;
@@ -89,8 +89,6 @@ private:
 
     // This lap's mean squares summed in ring order in double, for the exact resum at the wrap.
     double lapSum;
-    // The window sum whose level levelDb holds (NaN: none), and whether levelDb is the latest
-    // sample's.
+    // The window sum whose level levelDb holds (NaN: none).
     float levelSum;
-    bool levelIsCurrent;
 };
