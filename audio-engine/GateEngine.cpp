@@ -323,7 +323,9 @@ bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n,
     levelSum = levelSumNow;
     levelDb = levelDbNow;
 
-    // Off the serial chain: a plain loop that vectorises.
+    // Off the serial chain: a plain loop that vectorises, and only for a gain that ends where it began.
+    if (!(gainReductionDb == gainDbBefore))
+        return false;
     int moved = 0;
     for (int i = 0; i < n; ++i)
         moved |= gainDb[i] != gainDbBefore;
