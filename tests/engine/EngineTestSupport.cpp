@@ -97,7 +97,11 @@ bool sameSample (float a, float b)
     return std::equal_to<float>() (a, b) || (std::isnan (a) && std::isnan (b));
 }
 
-long firstDifference (const Channels& a, const Channels& b, long from)
+namespace
+{
+// Index of the first sample from `from` on where `agree` fails for some channel, or -1; signals of
+// different shapes disagree at 0.
+long firstDisagreement (const Channels& a, const Channels& b, long from, bool (*agree) (float, float))
 {
     if (a.size() != b.size())
         return 0;
@@ -107,9 +111,15 @@ long firstDifference (const Channels& a, const Channels& b, long from)
 
     for (long i = from; i < (long) a[0].size(); ++i)
         for (size_t ch = 0; ch < a.size(); ++ch)
-            if (!sameSample (a[ch][(size_t) i], b[ch][(size_t) i]))
+            if (!agree (a[ch][(size_t) i], b[ch][(size_t) i]))
                 return i;
     return -1;
+}
+} // namespace
+
+long firstDifference (const Channels& a, const Channels& b, long from)
+{
+    return firstDisagreement (a, b, from, sameSample);
 }
 
 bool withinContract (float actual, float expected)
@@ -122,17 +132,7 @@ bool withinContract (float actual, float expected)
 
 long firstOutsideContract (const Channels& actual, const Channels& expected, long from)
 {
-    if (actual.size() != expected.size())
-        return 0;
-    for (size_t ch = 0; ch < actual.size(); ++ch)
-        if (actual[ch].size() != expected[ch].size())
-            return 0;
-
-    for (long i = from; i < (long) actual[0].size(); ++i)
-        for (size_t ch = 0; ch < actual.size(); ++ch)
-            if (!withinContract (actual[ch][(size_t) i], expected[ch][(size_t) i]))
-                return i;
-    return -1;
+    return firstDisagreement (actual, expected, from, withinContract);
 }
 
 void expectSameGateState (const GateEngine& after, const GateEngine& before)
