@@ -26,8 +26,9 @@ public:
     void reset() noexcept;
 
     // Processes numSamples of numChannels channels in place and answers whether channel 0 of the
-    // result is audible (RMS above 0.001). Each channel's reduction (positive dB)
-    // goes to reductionOut[ch] for ch < publishedChannels after every sample; pass nullptr to skip.
+    // result is audible (RMS above 0.001). Each channel's reduction (positive dB) after the block's
+    // last sample goes to reductionOut[ch] for ch < publishedChannels, with relaxed stores, so no
+    // reader can tell it from one stored after every sample; pass nullptr to skip.
     bool process (float* const* channels, int numChannels, int numSamples, double sampleRate,
                   const Settings& settings, std::atomic<float>* reductionOut) noexcept;
 
