@@ -48,11 +48,10 @@ int GateEngine::holdSamplesFor (double sampleRate) noexcept
     return static_cast<int> ((sampleRate * holdMs) / 1000.0);
 }
 
-float GateEngine::closedTargetDb (float level, float thresholdDb) noexcept
+namespace
 {
-    const float closeDb = thresholdDb - hysteresisDb;
-    const float floorDb = closeDb - rampWidthDb;
-
+float rampTargetDb (float level, float closeDb, float floorDb) noexcept
+{
     if (level < floorDb)
         return closedFloorDb;
 
@@ -63,6 +62,13 @@ float GateEngine::closedTargetDb (float level, float thresholdDb) noexcept
         return 0.0f;
 
     return (1.0f - (level - floorDb) / rampWidthDb) * closedFloorDb;
+}
+} // namespace
+
+float GateEngine::closedTargetDb (float level, float thresholdDb) noexcept
+{
+    const float closeDb = thresholdDb - hysteresisDb;
+    return rampTargetDb (level, closeDb, closeDb - rampWidthDb);
 }
 
 float GateEngine::levelFor (float sum) noexcept
@@ -178,6 +184,7 @@ struct GateEngine::BlockConstants
 {
     float thresholdDb;
     float closeDb;
+    float floorDb;
     int holdLength;
     float attack, attackComplement;
     float release, releaseComplement;
@@ -286,8 +293,8 @@ bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n,
 
         float target = 0.0f;
         if (!open && !k.close.surelyAbove (sum))
-            target =
-                k.floor.surelyBelow (sum) ? closedFloorDb : closedTargetDb (exactLevel (sum), k.thresholdDb);
+            target = k.floor.surelyBelow (sum) ? closedFloorDb
+                                               : rampTargetDb (exactLevel (sum), k.closeDb, k.floorDb);
         smoother.step (target, gainDb + i);
     };
 
@@ -358,9 +365,15 @@ bool GateEngine::process (float* const* channels, int numChannels, int numSample
         cache.open = boundsFor (settings.thresholdDb);
         cache.floor = boundsFor (closeDb - rampWidthDb);
     }
+    if (!(sampleRate == cache.holdRate))
+    {
+        cache.holdRate = sampleRate;
+        cache.holdLength = holdSamplesFor (sampleRate);
+    }
     const BlockConstants k{settings.thresholdDb,
                            closeDb,
-                           holdSamplesFor (sampleRate),
+                           closeDb - rampWidthDb,
+                           cache.holdLength,
                            attackCoefficient,
                            1.0f - attackCoefficient,
                            releaseCoefficient,

@@ -85,6 +85,8 @@ private:
         float sampleRate = std::numeric_limits<float>::quiet_NaN();
         float attackMs = std::numeric_limits<float>::quiet_NaN(), attack = 0.0f;
         float releaseMs = std::numeric_limits<float>::quiet_NaN(), release = 0.0f;
+        double holdRate = std::numeric_limits<double>::quiet_NaN();
+        int holdLength = 0;
     };
     Cache cache;
 
