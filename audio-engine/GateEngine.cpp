@@ -298,15 +298,19 @@ bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n,
         smoother.step (target, gainDb + i);
     };
 
-    const int last = n - 1;
-    for (int i = 0; i < last; ++i)
+    // A run that the hold keeps open throughout needs no decision and no level: a loop of its own.
+    const auto heldStep = [&] (int i) { smoother.step (0.0f, gainDb + i); };
+
+    const auto run = [&] (const auto& step)
     {
-        const float s = meanSquare[i];
-        sum = (sum - ring[i]) + s;
-        lap += static_cast<double> (s);
-        gateStep (i);
-    }
-    {
+        const int last = n - 1;
+        for (int i = 0; i < last; ++i)
+        {
+            const float s = meanSquare[i];
+            sum = (sum - ring[i]) + s;
+            lap += static_cast<double> (s);
+            step (i);
+        }
         const float s = meanSquare[last];
         sum = (sum - ring[last]) + s;
         lap += static_cast<double> (s);
@@ -317,8 +321,17 @@ bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n,
             sum = static_cast<float> (lap);
             lap = 0.0;
         }
-        gateStep (last);
+        step (last);
+    };
+
+    if (hold >= n)
+    {
+        run (heldStep);
+        hold -= n;
+        open = true;
     }
+    else
+        run (gateStep);
 
     std::copy (meanSquare, meanSquare + n, detectorWindow.data() + windowIndex);
     windowIndex = (windowIndex + n) % windowLength;
