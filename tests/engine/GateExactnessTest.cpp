@@ -240,9 +240,9 @@ TEST (GateExactness, DecisionsHappenAtTheReferenceSamples)
             }
 }
 
-// The fast power of ten against the exact one over the whole range of gains, every path of it (eight,
-// four and one at a time) giving the same value, so the output cannot depend on where a block or a
-// run of samples starts.
+// The fast power of ten against the exact one over the whole range of gains, every path of it giving
+// the same value, so the output can depend neither on where a block or a run of samples starts nor
+// on the processor's vector width.
 TEST (GateExactness, LinearGainsStayWithinTheContractOfThePowerOfTen)
 {
     std::vector<float> db;
@@ -254,16 +254,22 @@ TEST (GateExactness, LinearGainsStayWithinTheContractOfThePowerOfTen)
                              -1000.0f, -INFINITY, std::nanf ("")};
     db.insert (db.end(), std::begin (special), std::end (special));
 
-    std::vector<float> gains (db.size());
+    // One long run takes the widest vector path the processor has, runs of four the four-wide one,
+    // single values the scalar one.
+    std::vector<float> gains (db.size()), inFours (db.size());
     GateEngine::linearGains (db.data(), gains.data(), (int) db.size());
+    for (size_t i = 0; i < db.size(); i += 4)
+        GateEngine::linearGains (db.data() + i, inFours.data() + i,
+                                 (int) std::min<size_t> (4, db.size() - i));
 
     double worst = 0.0;
     for (size_t i = 0; i < db.size(); ++i)
     {
         float one = 0.0f;
         GateEngine::linearGains (&db[i], &one, 1);
-        ASSERT_TRUE (sameSample (one, gains[i]))
-            << db[i] << " dB: " << one << " alone, " << gains[i] << " in a run";
+        ASSERT_TRUE (sameSample (one, gains[i]) && sameSample (inFours[i], gains[i]))
+            << db[i] << " dB: " << one << " alone, " << inFours[i] << " in fours, " << gains[i]
+            << " in a run";
 
         const float exact = db[i] > -100.0f ? std::pow (10.0f, db[i] * 0.05f) : 0.0f;
         ASSERT_TRUE (std::isfinite (gains[i])) << db[i] << " dB";
