@@ -285,7 +285,7 @@ bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n,
             if (!k.close.surelyAbove (sum) && exactLevel (sum) < k.closeDb)
                 open = false;
         }
-        else if (!k.floor.surelyBelow (sum) && (k.open.surelyAbove (sum) || exactLevel (sum) > k.thresholdDb))
+        else if (k.open.surelyAbove (sum) || (!k.open.surelyBelow (sum) && exactLevel (sum) > k.thresholdDb))
         {
             hold = k.holdLength;
             open = true;
