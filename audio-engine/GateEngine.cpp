@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define TORVALE_GATE_SSE2 1
-#endif
 
 namespace
 {
@@ -109,71 +106,68 @@ float linearGain (float db) noexcept
     return std::ldexp (1.0f + f * p, (int) n);
 }
 
-#if TORVALE_GATE_SSE2
-// The same arithmetic as linearGain, four or eight lanes at a time, without fused multiply-adds, so
-// that every path gives the same result on every machine. Lanes at -100 dB or below (where 2^n
-// could leave the normal range) and NaN lanes are masked to 0.
-int linearGainsSse2 (const float* gainDb, float* gain, int n) noexcept
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+typedef float Floats4 __attribute__ ((vector_size (16)));
+typedef std::int32_t Ints4 __attribute__ ((vector_size (16)));
+typedef float Floats8 __attribute__ ((vector_size (32)));
+typedef std::int32_t Ints8 __attribute__ ((vector_size (32)));
+
+// The same arithmetic as linearGain, 4 or 8 floats at a time, in the compiler's generic vectors: one
+// body for every width, without fused multiply-adds, so that every path gives the same result on
+// every machine. Adding 1.5 * 2^23 rounds to the nearest integer exactly as nearbyint does at these
+// magnitudes, and leaves that integer in the low bits of the sum. Lanes at -100 dB or below (where
+// 2^n could leave the normal range) and NaN lanes are masked to 0. Vector casts reinterpret bits.
+// (The vector types are template arguments: a vector_size that depends on a template parameter is
+// silently dropped by gcc 12.)
+template <typename Floats, typename Ints>
+__attribute__ ((always_inline)) inline int linearGainsIn (const float* gainDb, float* gain, int n) noexcept
 {
+    constexpr int Lanes = (int) (sizeof (Floats) / sizeof (float));
+    constexpr float roundingShift = 12582912.0f;
+    constexpr std::int32_t roundingShiftBits = 0x4b400000;
+
     int i = 0;
-    for (; i + 4 <= n; i += 4)
+    for (; i + Lanes <= n; i += Lanes)
     {
-        const __m128 db = _mm_loadu_ps (gainDb + i);
-        const __m128 a = _mm_mul_ps (_mm_mul_ps (db, _mm_set1_ps (0.05f)), _mm_set1_ps (log2Of10));
-        const __m128i whole = _mm_cvtps_epi32 (a); // rounds to nearest
-        const __m128 f = _mm_sub_ps (a, _mm_cvtepi32_ps (whole));
-        __m128 p = _mm_set1_ps (exp2Poly[0]);
-        for (int k = 1; k < 6; ++k)
-            p = _mm_add_ps (_mm_mul_ps (p, f), _mm_set1_ps (exp2Poly[k]));
-        p = _mm_add_ps (_mm_set1_ps (1.0f), _mm_mul_ps (f, p));
-        const __m128 scale =
-            _mm_castsi128_ps (_mm_slli_epi32 (_mm_add_epi32 (whole, _mm_set1_epi32 (127)), 23));
-        const __m128 audible = _mm_cmpgt_ps (db, _mm_set1_ps (silentGainDb));
-        _mm_storeu_ps (gain + i, _mm_and_ps (_mm_mul_ps (p, scale), audible));
+        Floats db;
+        std::memcpy (&db, gainDb + i, sizeof (db));
+        const Floats a = db * 0.05f * log2Of10;
+        const Floats shifted = a + roundingShift;
+        const Floats f = a - (shifted - roundingShift);
+        Floats p = f * exp2Poly[0] + exp2Poly[1];
+        for (int k = 2; k < 6; ++k)
+            p = p * f + exp2Poly[k];
+        p = 1.0f + f * p;
+        const Ints scale = ((Ints) shifted - roundingShiftBits + 127) << 23;
+        const Floats out = (Floats) ((Ints) (p * (Floats) scale) & (db > silentGainDb));
+        std::memcpy (gain + i, &out, sizeof (out));
     }
     return i;
 }
 
-#if defined(__GNUC__)
-#include <immintrin.h>
-#define TORVALE_GATE_AVX2 1
-
+#define TORVALE_GATE_VECTORS 1
 __attribute__ ((target ("avx2"))) int linearGainsAvx2 (const float* gainDb, float* gain, int n) noexcept
 {
-    int i = 0;
-    for (; i + 8 <= n; i += 8)
-    {
-        const __m256 db = _mm256_loadu_ps (gainDb + i);
-        const __m256 a =
-            _mm256_mul_ps (_mm256_mul_ps (db, _mm256_set1_ps (0.05f)), _mm256_set1_ps (log2Of10));
-        const __m256i whole = _mm256_cvtps_epi32 (a);
-        const __m256 f = _mm256_sub_ps (a, _mm256_cvtepi32_ps (whole));
-        __m256 p = _mm256_set1_ps (exp2Poly[0]);
-        for (int k = 1; k < 6; ++k)
-            p = _mm256_add_ps (_mm256_mul_ps (p, f), _mm256_set1_ps (exp2Poly[k]));
-        p = _mm256_add_ps (_mm256_set1_ps (1.0f), _mm256_mul_ps (f, p));
-        const __m256 scale =
-            _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (whole, _mm256_set1_epi32 (127)), 23));
-        const __m256 audible = _mm256_cmp_ps (db, _mm256_set1_ps (silentGainDb), _CMP_GT_OQ);
-        _mm256_storeu_ps (gain + i, _mm256_and_ps (_mm256_mul_ps (p, scale), audible));
-    }
-    return i;
+    return linearGainsIn<Floats8, Ints8> (gainDb, gain, n);
 }
 
-// Decided once when the module loads, never on the audio thread.
+int linearGainsSse2 (const float* gainDb, float* gain, int n) noexcept
+{
+    return linearGainsIn<Floats4, Ints4> (gainDb, gain, n);
+}
+
+// Decided once when the module loads, never on the audio thread. (Wider vectors would bring fused
+// multiply-adds with them, and a different rounding.)
 const bool useAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports ("avx2"));
-#endif
 #endif
 } // namespace
 
 void GateEngine::linearGains (const float* gainDb, float* gain, int n) noexcept
 {
     int i = 0;
-#if TORVALE_GATE_AVX2
+#if TORVALE_GATE_VECTORS
     if (useAvx2)
         i = linearGainsAvx2 (gainDb, gain, n);
-#endif
-#if TORVALE_GATE_SSE2
     i += linearGainsSse2 (gainDb + i, gain + i, n - i);
 #endif
     for (; i < n; ++i)
