@@ -1,7 +1,11 @@
 #include "GateEngine.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -27,6 +31,8 @@ void GateEngine::reset() noexcept
     holdSamplesLeft = 0;
     attackCoefficient = 0.0f;
     releaseCoefficient = 0.0f;
+    lapSum = 0.0;
+    levelSum = std::numeric_limits<float>::quiet_NaN();
 }
 
 float GateEngine::coefficientFor (float sampleRate, float timeMs) noexcept
@@ -39,11 +45,10 @@ int GateEngine::holdSamplesFor (double sampleRate) noexcept
     return static_cast<int> ((sampleRate * holdMs) / 1000.0);
 }
 
-float GateEngine::closedTargetDb (float level, float thresholdDb) noexcept
+namespace
 {
-    const float closeDb = thresholdDb - hysteresisDb;
-    const float floorDb = closeDb - rampWidthDb;
-
+float rampTargetDb (float level, float closeDb, float floorDb) noexcept
+{
     if (level < floorDb)
         return closedFloorDb;
 
@@ -54,6 +59,13 @@ float GateEngine::closedTargetDb (float level, float thresholdDb) noexcept
         return 0.0f;
 
     return (1.0f - (level - floorDb) / rampWidthDb) * closedFloorDb;
+}
+} // namespace
+
+float GateEngine::closedTargetDb (float level, float thresholdDb) noexcept
+{
+    const float closeDb = thresholdDb - hysteresisDb;
+    return rampTargetDb (level, closeDb, closeDb - rampWidthDb);
 }
 
 float GateEngine::levelFor (float sum) noexcept
@@ -74,130 +86,378 @@ GateEngine::SumBounds GateEngine::boundsFor (float levelDbValue) noexcept
             static_cast<float> (sumAt (levelDbValue + 0.01))};
 }
 
-float GateEngine::detectorStep (float meanSquare) noexcept
+namespace
 {
-    // A mean square that overflows would poison the running sum for the rest of the session.
-    if (!std::isfinite (meanSquare))
-        meanSquare = 0.0f;
+// 2^f on [-0.5, 0.5] as 1 + f P(f): relative error under 2e-7.
+constexpr float exp2Poly[] = {1.535336188319500e-4f, 1.339887440266574e-3f, 9.618437357674640e-3f,
+                              5.550332471162809e-2f, 2.402264791363012e-1f, 6.931472028550421e-1f};
+constexpr float log2Of10 = 3.32192809488736234787f;
 
-    windowSum = windowSum - detectorWindow[(size_t) windowIndex];
-    detectorWindow[(size_t) windowIndex] = meanSquare;
-    windowSum = windowSum + meanSquare;
-    windowIndex = (windowIndex + 1) % windowLength;
+float linearGain (float db) noexcept
+{
+    if (!(db > silentGainDb))
+        return 0.0f;
+    const float a = db * 0.05f * log2Of10;
+    const float n = std::nearbyint (a);
+    const float f = a - n;
+    float p = exp2Poly[0];
+    for (int k = 1; k < 6; ++k)
+        p = p * f + exp2Poly[k];
+    return std::ldexp (1.0f + f * p, (int) n);
+}
 
-    // The running float sum drifts without bound over a long session; resum the ring exactly
-    // once per lap so the error never outlives one window.
-    if (windowIndex == 0)
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+typedef float Floats4 __attribute__ ((vector_size (16)));
+typedef std::int32_t Ints4 __attribute__ ((vector_size (16)));
+typedef float Floats8 __attribute__ ((vector_size (32)));
+typedef std::int32_t Ints8 __attribute__ ((vector_size (32)));
+
+// The same arithmetic as linearGain, 4 or 8 floats at a time, in the compiler's generic vectors: one
+// body for every width, without fused multiply-adds, so that every path gives the same result on
+// every machine. Adding 1.5 * 2^23 rounds to the nearest integer exactly as nearbyint does at these
+// magnitudes, and leaves that integer in the low bits of the sum. Lanes at -100 dB or below (where
+// 2^n could leave the normal range) and NaN lanes are masked to 0. Vector casts reinterpret bits.
+// (The vector types are template arguments: a vector_size that depends on a template parameter is
+// silently dropped by gcc 12.)
+template <typename Floats, typename Ints>
+__attribute__ ((always_inline)) inline int linearGainsIn (const float* gainDb, float* gain, int n) noexcept
+{
+    constexpr int Lanes = (int) (sizeof (Floats) / sizeof (float));
+    constexpr float roundingShift = 12582912.0f;
+    constexpr std::int32_t roundingShiftBits = 0x4b400000;
+
+    int i = 0;
+    for (; i + Lanes <= n; i += Lanes)
     {
-        double exact = 0.0;
-        for (float value : detectorWindow)
-            exact += value;
-        windowSum = static_cast<float> (exact);
+        Floats db;
+        std::memcpy (&db, gainDb + i, sizeof (db));
+        const Floats a = db * 0.05f * log2Of10;
+        const Floats shifted = a + roundingShift;
+        const Floats f = a - (shifted - roundingShift);
+        Floats p = f * exp2Poly[0] + exp2Poly[1];
+        for (int k = 2; k < 6; ++k)
+            p = p * f + exp2Poly[k];
+        p = 1.0f + f * p;
+        const Ints scale = ((Ints) shifted - roundingShiftBits + 127) << 23;
+        const Floats out = (Floats) ((Ints) (p * (Floats) scale) & (db > silentGainDb));
+        std::memcpy (gain + i, &out, sizeof (out));
+    }
+    return i;
+}
+
+#define TORVALE_GATE_VECTORS 1
+__attribute__ ((target ("avx2"))) int linearGainsAvx2 (const float* gainDb, float* gain, int n) noexcept
+{
+    return linearGainsIn<Floats8, Ints8> (gainDb, gain, n);
+}
+
+int linearGainsSse2 (const float* gainDb, float* gain, int n) noexcept
+{
+    return linearGainsIn<Floats4, Ints4> (gainDb, gain, n);
+}
+
+// Decided once when the module loads, never on the audio thread. (Wider vectors would bring fused
+// multiply-adds with them, and a different rounding.)
+const bool useAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports ("avx2"));
+#endif
+} // namespace
+
+void GateEngine::linearGains (const float* gainDb, float* gain, int n) noexcept
+{
+    int i = 0;
+#if TORVALE_GATE_VECTORS
+    if (useAvx2)
+        i = linearGainsAvx2 (gainDb, gain, n);
+    i += linearGainsSse2 (gainDb + i, gain + i, n - i);
+#endif
+    for (; i < n; ++i)
+        gain[i] = linearGain (gainDb[i]);
+}
+
+struct GateEngine::BlockConstants
+{
+    float thresholdDb;
+    float closeDb;
+    float floorDb;
+    int holdLength;
+    float attack, attackComplement;
+    float release, releaseComplement;
+    SumBounds close, open, floor;
+};
+
+void GateEngine::meanSquares (float* const* channels, int numChannels, int start, int n, float* out) noexcept
+{
+    // A sample that cannot be squared finitely is silence to the detector; the other channels still
+    // count. Written as plain loops over contiguous samples so that they vectorise.
+    const float* first = channels[0] + start;
+    for (int i = 0; i < n; ++i)
+    {
+        const float square = first[i] * first[i];
+        out[i] = square <= FLT_MAX ? square : 0.0f;
+    }
+    if (numChannels == 1)
+        return;
+
+    for (int ch = 1; ch < numChannels; ++ch)
+    {
+        const float* samples = channels[ch] + start;
+        for (int i = 0; i < n; ++i)
+        {
+            const float square = samples[i] * samples[i];
+            out[i] = out[i] + (square <= FLT_MAX ? square : 0.0f);
+        }
+    }
+    // A mean square that overflows would poison the running sum for the rest of the session.
+    const float count = static_cast<float> (numChannels);
+    for (int i = 0; i < n; ++i)
+    {
+        const float mean = out[i] / count;
+        out[i] = mean <= FLT_MAX ? mean : 0.0f;
+    }
+}
+
+namespace
+{
+// The one-pole toward the target: attack while rising, release otherwise. The target moves
+// smoothly with the window's level and the gain lags it, so the branch is well predicted; the gain
+// stays a float, and the serial chain is one multiply and one add per sample.
+struct Smoother
+{
+    float attack, attackComplement, release, releaseComplement, gainDb;
+
+    void step (float targetDb, float* out) noexcept
+    {
+        if (targetDb > gainDb)
+            gainDb = attackComplement * targetDb + attack * gainDb;
+        else
+            gainDb = releaseComplement * targetDb + release * gainDb;
+        *out = gainDb;
     }
 
-    return windowSum;
+    float value() const noexcept { return gainDb; }
+};
+} // namespace
+
+bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n,
+                           const BlockConstants& constants) noexcept
+{
+    // Locals throughout: the ring's stores (floats too) could otherwise alias the serial chain's
+    // values and the constants.
+    const BlockConstants k = constants;
+    const float* ring = detectorWindow.data() + windowIndex;
+    float sum = windowSum;
+    double lap = lapSum;
+    const float gainDbBefore = gainReductionDb;
+    Smoother smoother{k.attack, k.attackComplement, k.release, k.releaseComplement, gainDbBefore};
+    bool open = gateOpen;
+    int hold = holdSamplesLeft;
+    float levelSumNow = levelSum;
+    float levelDbNow = levelDb;
+
+    const auto exactLevel = [&levelSumNow, &levelDbNow] (float windowSumNow)
+    {
+        if (!(windowSumNow == levelSumNow))
+        {
+            levelSumNow = windowSumNow;
+            levelDbNow = levelFor (windowSumNow);
+        }
+        return levelDbNow;
+    };
+
+    // Most samples only ask which side of a threshold the level lies on; sums safely clear of it (by
+    // 0.01 dB, far beyond the logarithm's rounding) answer that without the logarithm, and only sums
+    // near a threshold, or on the ramp, get the exact level. The decisions are the same either way.
+    const auto gateStep = [&] (int i)
+    {
+        if (hold > 0)
+        {
+            --hold;
+            open = true;
+        }
+        else if (open)
+        {
+            if (!k.close.surelyAbove (sum) && exactLevel (sum) < k.closeDb)
+                open = false;
+        }
+        else if (k.open.surelyAbove (sum) || (!k.open.surelyBelow (sum) && exactLevel (sum) > k.thresholdDb))
+        {
+            hold = k.holdLength;
+            open = true;
+        }
+
+        float target = 0.0f;
+        if (!open && !k.close.surelyAbove (sum))
+            target = k.floor.surelyBelow (sum) ? closedFloorDb
+                                               : rampTargetDb (exactLevel (sum), k.closeDb, k.floorDb);
+        smoother.step (target, gainDb + i);
+    };
+
+    // A run that the hold keeps open throughout needs no decision and no level: a loop of its own.
+    const auto heldStep = [&] (int i) { smoother.step (0.0f, gainDb + i); };
+
+    const auto run = [&] (const auto& step)
+    {
+        const int last = n - 1;
+        for (int i = 0; i < last; ++i)
+        {
+            const float s = meanSquare[i];
+            sum = (sum - ring[i]) + s;
+            lap += static_cast<double> (s);
+            step (i);
+        }
+        const float s = meanSquare[last];
+        sum = (sum - ring[last]) + s;
+        lap += static_cast<double> (s);
+        // The running float sum drifts without bound over a long session; the lap's exact sum
+        // replaces it once per lap so the error never outlives one window.
+        if (windowIndex + n == windowLength)
+        {
+            sum = static_cast<float> (lap);
+            lap = 0.0;
+        }
+        step (last);
+    };
+
+    if (hold >= n)
+    {
+        run (heldStep);
+        hold -= n;
+        open = true;
+    }
+    else
+        run (gateStep);
+
+    std::copy (meanSquare, meanSquare + n, detectorWindow.data() + windowIndex);
+    windowIndex = (windowIndex + n) % windowLength;
+    windowSum = sum;
+    lapSum = lap;
+    gainReductionDb = smoother.value();
+    gateOpen = open;
+    holdSamplesLeft = hold;
+    levelSum = levelSumNow;
+    levelDb = levelDbNow;
+
+    // Off the serial chain: a plain loop that vectorises, and only for a gain that ends where it began.
+    if (!(gainReductionDb == gainDbBefore))
+        return false;
+    int moved = 0;
+    for (int i = 0; i < n; ++i)
+        moved |= gainDb[i] != gainDbBefore;
+    return moved == 0;
 }
 
 bool GateEngine::process (float* const* channels, int numChannels, int numSamples, double sampleRate,
-                          Settings settings, std::atomic<float>* reductionOut) noexcept
+                          const Settings& settings, std::atomic<float>* reductionOut) noexcept
 {
     const float sr = static_cast<float> (sampleRate);
-    attackCoefficient = coefficientFor (sr, settings.attackMs);
-    releaseCoefficient = coefficientFor (sr, settings.releaseMs);
-
-    const int holdLength = holdSamplesFor (sampleRate);
-    const float thresholdDb = settings.thresholdDb;
-    const float closeDb = thresholdDb - hysteresisDb;
-    const int published = reductionOut != nullptr ? std::min (numChannels, publishedChannels) : 0;
-
-    // The level needs a logarithm per sample, but most samples only ask which side of a threshold it
-    // lies on. Window sums safely clear of a threshold (by 0.01 dB, far beyond the logarithm's
-    // rounding) answer that without it; only sums near a threshold, or on the ramp, get the exact
-    // level. The decisions are the same either way.
-    const SumBounds closeBounds = boundsFor (closeDb);
-    const SumBounds openBounds = boundsFor (thresholdDb);
-    const SumBounds floorBounds = boundsFor (closeDb - rampWidthDb);
-    bool levelIsCurrent = true;
-
-    // The level and the linear gain only change when their inputs do; in silence and in a settled
-    // gate the transcendental calls are skipped with bit-identical results.
-    float lastSum = std::nanf ("");
-    float lastGainDb = std::nanf ("");
-    float gain = 1.0f;
-
-    for (int i = 0; i < numSamples; ++i)
+    if (!(sr == cache.sampleRate && settings.attackMs == cache.attackMs &&
+          settings.releaseMs == cache.releaseMs))
     {
-        float meanSquare = 0.0f;
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            // A sample that cannot be squared finitely is silence to the detector; the other
-            // channels still count.
-            const float square = channels[ch][i] * channels[ch][i];
-            if (std::isfinite (square))
-                meanSquare += square;
-        }
-        if (numChannels > 1)
-            meanSquare = meanSquare / static_cast<float> (numChannels);
+        cache.sampleRate = sr;
+        cache.attackMs = settings.attackMs;
+        cache.releaseMs = settings.releaseMs;
+        cache.attack = coefficientFor (sr, settings.attackMs);
+        cache.release = coefficientFor (sr, settings.releaseMs);
+    }
+    attackCoefficient = cache.attack;
+    releaseCoefficient = cache.release;
+    if (numChannels <= 0)
+        return false;
 
-        const float sum = detectorStep (meanSquare);
-        const auto exactLevel = [&]
+    const float closeDb = settings.thresholdDb - hysteresisDb;
+    if (!(settings.thresholdDb == cache.thresholdDb))
+    {
+        cache.thresholdDb = settings.thresholdDb;
+        cache.close = boundsFor (closeDb);
+        cache.open = boundsFor (settings.thresholdDb);
+        cache.floor = boundsFor (closeDb - rampWidthDb);
+    }
+    if (!(sampleRate == cache.holdRate))
+    {
+        cache.holdRate = sampleRate;
+        cache.holdLength = holdSamplesFor (sampleRate);
+    }
+    const BlockConstants k{settings.thresholdDb,
+                           closeDb,
+                           closeDb - rampWidthDb,
+                           cache.holdLength,
+                           attackCoefficient,
+                           1.0f - attackCoefficient,
+                           releaseCoefficient,
+                           1.0f - releaseCoefficient,
+                           cache.close,
+                           cache.open,
+                           cache.floor};
+
+    // The mean squares are one vector pass, the gate a tight serial one, the linear gains and the
+    // multiply vector passes again. A settled gain keeps its linear value from run to run; being the
+    // same function of the gain in dB either way, the output does not depend on how the block is split.
+    alignas (16) float meanSquare[runLength];
+    alignas (16) float gain[runLength];
+    float settledDb = std::numeric_limits<float>::quiet_NaN();
+    float settledGain = 1.0f;
+
+    for (int start = 0; start < numSamples;)
+    {
+        const int n = std::min ({numSamples - start, runLength, windowLength - windowIndex});
+        meanSquares (channels, numChannels, start, n, meanSquare);
+        const float gainDbBefore = gainReductionDb;
+        const bool steady = stepGate (meanSquare, gain, n, k);
+
+        if (steady)
         {
-            if (!(sum == lastSum))
+            if (!(gainDbBefore == settledDb))
             {
-                lastSum = sum;
-                levelDb = levelFor (sum);
+                settledDb = gainDbBefore;
+                settledGain = linearGain (gainDbBefore);
             }
-            levelIsCurrent = true;
-            return levelDb;
-        };
-        levelIsCurrent = false;
-
-        float target = 0.0f;
-        if (holdSamplesLeft > 0)
-        {
-            --holdSamplesLeft;
-            gateOpen = true;
+            if (settledGain != 1.0f)
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    float* samples = channels[ch] + start;
+                    for (int i = 0; i < n; ++i)
+                        samples[i] = samples[i] * settledGain;
+                }
         }
-        else if (gateOpen)
+        else
         {
-            if (!closeBounds.surelyAbove (sum) && exactLevel() < closeDb)
-                gateOpen = false;
+            linearGains (gain, gain, n);
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                float* samples = channels[ch] + start;
+                for (int i = 0; i < n; ++i)
+                    samples[i] = samples[i] * gain[i];
+            }
         }
-        else if (!floorBounds.surelyBelow (sum) &&
-                 (openBounds.surelyAbove (sum) || exactLevel() > thresholdDb))
+        start += n;
+    }
+
+    if (numSamples > 0)
+    {
+        // The level is taken only where a decision or the ramp needed it; the state holds the last
+        // sample's.
+        if (!(windowSum == levelSum))
         {
-            holdSamplesLeft = holdLength;
-            gateOpen = true;
+            levelSum = windowSum;
+            levelDb = levelFor (windowSum);
         }
-
-        if (!gateOpen)
-            target =
-                floorBounds.surelyBelow (sum) ? closedFloorDb : closedTargetDb (exactLevel(), thresholdDb);
-        const float c = target > gainReductionDb ? attackCoefficient : releaseCoefficient;
-        gainReductionDb = (1.0f - c) * target + c * gainReductionDb;
-
-        if (!(gainReductionDb == lastGainDb))
-        {
-            lastGainDb = gainReductionDb;
-            gain = gainReductionDb > silentGainDb ? std::pow (10.0f, gainReductionDb * 0.05f) : 0.0f;
-        }
-
-        for (int ch = 0; ch < numChannels; ++ch)
-            channels[ch][i] *= gain;
-
+        // Relaxed stores: a reader cannot tell the last sample's value from one stored after every sample.
+        const int published = reductionOut != nullptr ? std::min (numChannels, publishedChannels) : 0;
         for (int ch = 0; ch < published; ++ch)
             reductionOut[ch].store (-gainReductionDb, std::memory_order_relaxed);
     }
 
-    if (!levelIsCurrent && numSamples > 0)
-        levelDb = levelFor (windowSum);
-
-    if (numChannels == 0)
-        return false;
-
-    float power = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
-        power += channels[0][i] * channels[0][i];
+    // Eight partial sums, so the loop vectorises.
+    float partial[8] = {};
+    const float* first = channels[0];
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
+        for (int j = 0; j < 8; ++j)
+            partial[j] = partial[j] + first[i + j] * first[i + j];
+    for (int j = 0; i < numSamples; ++i, ++j)
+        partial[j] = partial[j] + first[i] * first[i];
+    float power = ((partial[0] + partial[4]) + (partial[1] + partial[5])) +
+                  ((partial[2] + partial[6]) + (partial[3] + partial[7]));
     power = power / static_cast<float> (numSamples);
 
     // An empty block gives 0 / 0: not a number, and no signal.

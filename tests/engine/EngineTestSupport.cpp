@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -96,7 +97,11 @@ bool sameSample (float a, float b)
     return std::equal_to<float>() (a, b) || (std::isnan (a) && std::isnan (b));
 }
 
-long firstDifference (const Channels& a, const Channels& b, long from)
+namespace
+{
+// Index of the first sample from `from` on where `agree` fails for some channel, or -1; signals of
+// different shapes disagree at 0.
+long firstDisagreement (const Channels& a, const Channels& b, long from, bool (*agree) (float, float))
 {
     if (a.size() != b.size())
         return 0;
@@ -106,9 +111,28 @@ long firstDifference (const Channels& a, const Channels& b, long from)
 
     for (long i = from; i < (long) a[0].size(); ++i)
         for (size_t ch = 0; ch < a.size(); ++ch)
-            if (!sameSample (a[ch][(size_t) i], b[ch][(size_t) i]))
+            if (!agree (a[ch][(size_t) i], b[ch][(size_t) i]))
                 return i;
     return -1;
+}
+} // namespace
+
+long firstDifference (const Channels& a, const Channels& b, long from)
+{
+    return firstDisagreement (a, b, from, sameSample);
+}
+
+bool withinContract (float actual, float expected)
+{
+    if (std::isnan (expected) || std::isinf (expected))
+        return sameSample (actual, expected);
+    const double limit = outputTolerance * std::max (1.0, std::abs ((double) expected));
+    return std::abs ((double) actual - (double) expected) <= limit;
+}
+
+long firstOutsideContract (const Channels& actual, const Channels& expected, long from)
+{
+    return firstDisagreement (actual, expected, from, withinContract);
 }
 
 void expectSameGateState (const GateEngine& after, const GateEngine& before)

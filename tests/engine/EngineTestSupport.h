@@ -48,4 +48,12 @@ bool sameSample (float a, float b);
 void expectSameGateState (const GateEngine& after, const GateEngine& before);
 // Index of the first sample from `from` on where the two signals differ, or -1.
 long firstDifference (const Channels& a, const Channels& b, long from = 0);
+
+// The output half of the exactness contract between the processor and the exact reference: each
+// sample within 1e-6 of full scale of the reference's, relative to the sample where that lies above
+// full scale; not a number and infinities exactly where the reference has them.
+inline constexpr double outputTolerance = 1e-6;
+bool withinContract (float actual, float expected);
+// Index of the first sample from `from` on where `actual` leaves the contract with `expected`, or -1.
+long firstOutsideContract (const Channels& actual, const Channels& expected, long from = 0);
 } // namespace enginetest

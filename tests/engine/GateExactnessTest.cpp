@@ -173,20 +173,22 @@ void compareWithReference (const SignalCase& signalCase, double sampleRate, int 
         processBlock (*processor, actual, start, n);
         referenceBlock (reference, expected, start, n, sampleRate, settings);
 
-        const long difference = firstDifference (actual, expected, start);
-        ASSERT_TRUE (difference < 0 || difference >= start + n)
-            << "output differs at sample " << difference << ": " << actual[0][(size_t) difference]
-            << " instead of " << expected[0][(size_t) difference];
+        const long outside = firstOutsideContract (actual, expected, start);
+        ASSERT_TRUE (outside < 0 || outside >= start + n)
+            << "output outside the contract at sample " << outside << ": " << actual[0][(size_t) outside]
+            << " instead of " << expected[0][(size_t) outside];
         ASSERT_TRUE (sameState (*processor, reference, numChannels)) << "after the block at " << start;
         start += n;
     }
 }
 } // namespace
 
-// The processor against the independent transcription, sample for sample, on varied signals,
-// layouts and sample rates, with blocks of random length (empty ones included) and the host
-// changing the parameters between blocks.
-TEST (GateExactness, MatchesTheReferenceSampleForSample)
+// The processor against the independent transcription, on varied signals, layouts and sample rates,
+// with blocks of random length (empty ones included) and the host changing the parameters between
+// blocks: after every block the detector, the level, the gate state, the smoothed gain in dB, the
+// published reduction and the signal-present flag are bit for bit the reference's, and every output
+// sample keeps the contract (the linear gain is a fast power of ten, within 1e-6).
+TEST (GateExactness, KeepsTheContractWithTheReference)
 {
     for (const double sampleRate : {44100.0, 48000.0, 96000.0})
         for (const int numChannels : {1, 2})
@@ -196,6 +198,92 @@ TEST (GateExactness, MatchesTheReferenceSampleForSample)
                                                  << sampleRate << " Hz");
                 compareWithReference (signalCase, sampleRate, numChannels);
             }
+}
+
+// Every decision happens at the same sample as in the reference: one sample per block, the level,
+// the smoothed gain, the gate state and the hold count after each sample, bit for bit.
+TEST (GateExactness, DecisionsHappenAtTheReferenceSamples)
+{
+    std::mt19937 rng (17);
+    for (const double sampleRate : {44100.0, 96000.0})
+        for (const int numChannels : {1, 2})
+            for (const auto& signalCase : signalCases)
+            {
+                SCOPED_TRACE (testing::Message() << signalCase.name << ", " << numChannels << " channel(s), "
+                                                 << sampleRate << " Hz");
+                auto processor = makeProcessor (numChannels, sampleRate);
+                setParameters (*processor, signalCase.randomSettings ? randomSettings (rng)
+                                                                     : GateSettings{-40.0f, 5.0f, 80.0f});
+                auto actual = makeChannels (signalCase, sampleRate, numChannels);
+                auto expected = actual;
+
+                std::vector<ReferenceGate::Step> referenceTrace;
+                ReferenceGate reference;
+                reference.trace = &referenceTrace;
+                referenceBlock (reference, expected, 0, (int) expected[0].size(), sampleRate,
+                                rawSettings (*processor));
+
+                for (size_t i = 0; i < referenceTrace.size(); ++i)
+                {
+                    processBlock (*processor, actual, (int) i, 1);
+                    const auto& gate = processor->getGate();
+                    const ReferenceGate::Step step{gate.levelDb, gate.gainReductionDb, gate.gateOpen,
+                                                   gate.holdSamplesLeft};
+                    const auto& want = referenceTrace[i];
+                    ASSERT_TRUE (step == want)
+                        << "sample " << i << ": open " << step.gateOpen << " hold " << step.holdSamplesLeft
+                        << " level " << step.levelDb << " gain " << step.gainReductionDb
+                        << " instead of open " << want.gateOpen << " hold " << want.holdSamplesLeft
+                        << " level " << want.levelDb << " gain " << want.gainReductionDb;
+                }
+                EXPECT_EQ (firstOutsideContract (actual, expected), -1);
+            }
+}
+
+// The fast power of ten against the exact one over the whole range of gains, every path of it giving
+// the same value, so the output can depend neither on where a block or a run of samples starts nor
+// on the processor's vector width.
+TEST (GateExactness, LinearGainsStayWithinTheContractOfThePowerOfTen)
+{
+    std::vector<float> db;
+    for (float x = 0.0f; x >= -100.5f; x -= 0.00037f)
+        db.push_back (x);
+    for (float x = 0.0f; x > -1e-3f; x = std::nextafter (x, -1.0f) * 1.5f - 1e-30f)
+        db.push_back (x);
+    const float special[] = {-0.0f,    -48.0f,    -100.0f,       std::nextafter (-100.0f, 0.0f),
+                             -1000.0f, -INFINITY, std::nanf ("")};
+    db.insert (db.end(), std::begin (special), std::end (special));
+
+    // One long run takes the widest vector path the processor has, runs of four the four-wide one,
+    // single values the scalar one.
+    std::vector<float> gains (db.size()), inFours (db.size());
+    GateEngine::linearGains (db.data(), gains.data(), (int) db.size());
+    for (size_t i = 0; i < db.size(); i += 4)
+        GateEngine::linearGains (db.data() + i, inFours.data() + i,
+                                 (int) std::min<size_t> (4, db.size() - i));
+
+    double worst = 0.0;
+    for (size_t i = 0; i < db.size(); ++i)
+    {
+        float one = 0.0f;
+        GateEngine::linearGains (&db[i], &one, 1);
+        ASSERT_TRUE (sameSample (one, gains[i]) && sameSample (inFours[i], gains[i]))
+            << db[i] << " dB: " << one << " alone, " << inFours[i] << " in fours, " << gains[i]
+            << " in a run";
+
+        const float exact = db[i] > -100.0f ? std::pow (10.0f, db[i] * 0.05f) : 0.0f;
+        ASSERT_TRUE (std::isfinite (gains[i])) << db[i] << " dB";
+        worst = std::max (worst, std::abs ((double) gains[i] - (double) exact));
+    }
+    EXPECT_LE (worst, 1.2e-7) << "two units in the last place of unity";
+    EXPECT_EQ (gains[0], 1.0f) << "unity must pass the signal untouched";
+    for (size_t i = db.size() - 5; i < db.size(); ++i)
+    {
+        if (i != db.size() - 4)
+        {
+            EXPECT_EQ (gains[i], 0.0f) << db[i] << " dB is silence";
+        }
+    }
 }
 
 // The gate's arithmetic never produces a non-finite sample or a gain above unity, whatever
@@ -240,8 +328,9 @@ TEST (GateExactness, FiniteInputGivesFiniteOutputNeverLouder)
         }
 }
 
-// However the host splits the audio, the output and the state are the same; blocks larger than
-// the size announced to prepareToPlay (512) included.
+// However the host splits the audio, the output and the state are the same, bit for bit; blocks
+// larger than the size announced to prepareToPlay (512) included. Against the reference the state is
+// exact and the output keeps the contract.
 TEST (GateExactness, OutputDoesNotDependOnTheBlockSize)
 {
     const double sampleRate = 48000.0;
@@ -258,6 +347,7 @@ TEST (GateExactness, OutputDoesNotDependOnTheBlockSize)
         ReferenceGate reference;
         referenceBlock (reference, whole, 0, (int) whole[0].size(), sampleRate, {-40.0f, 5.0f, 80.0f});
 
+        Channels firstSplit;
         for (const int blockSize : {1, 64, 512, 1000, 4096})
         {
             SCOPED_TRACE (blockSize);
@@ -266,7 +356,10 @@ TEST (GateExactness, OutputDoesNotDependOnTheBlockSize)
             auto split = session;
             processInBlocks (*processor, split, blockSize);
 
-            EXPECT_EQ (firstDifference (split, whole), -1);
+            if (firstSplit.empty())
+                firstSplit = split;
+            EXPECT_EQ (firstDifference (split, firstSplit), -1);
+            EXPECT_EQ (firstOutsideContract (split, whole), -1);
             const auto& gate = processor->getGate();
             EXPECT_EQ (gate.detectorWindow, reference.detectorWindow);
             EXPECT_EQ (gate.windowSum, reference.windowSum);

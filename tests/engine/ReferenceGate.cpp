@@ -2,6 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+
+bool ReferenceGate::Step::operator== (const Step& other) const
+{
+    // Bit for bit: the smoothed gain and the level are exact, not merely close.
+    return std::equal_to<float>() (levelDb, other.levelDb) &&
+           std::equal_to<float>() (gainReductionDb, other.gainReductionDb) && gateOpen == other.gateOpen &&
+           holdSamplesLeft == other.holdSamplesLeft;
+}
 
 void ReferenceGate::processBlock (float* const* channels, int numChannels, int numSamples, double sampleRate,
                                   float thresholdDb, float attackMs, float releaseMs)
@@ -81,6 +90,9 @@ void ReferenceGate::processBlock (float* const* channels, int numChannels, int n
         gainReductionDb = (1.0f - c) * target + c * gainReductionDb;
 
         const float g = gainReductionDb > -100.0f ? std::pow (10.0f, gainReductionDb * 0.05f) : 0.0f;
+
+        if (trace != nullptr)
+            trace->push_back ({levelDb, gainReductionDb, gateOpen, holdSamplesLeft});
 
         for (int ch = 0; ch < numChannels; ++ch)
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 // A plain per-sample transcription of the gate, written independently of GateEngine so that the
 // exactness tests compare two implementations rather than one with itself. All arithmetic is float,
@@ -22,6 +23,18 @@ struct ReferenceGate
     float releaseCoefficient = 0.0f;
     std::array<float, 8> channelReductionDb{};
     bool signalPresent = false;
+
+    // The detector and gate state after one sample, for traces of every decision.
+    struct Step
+    {
+        float levelDb;
+        float gainReductionDb;
+        bool gateOpen;
+        int holdSamplesLeft;
+        bool operator== (const Step& other) const;
+    };
+    // When set, every sample appends its step.
+    std::vector<Step>* trace = nullptr;
 
     // One processBlock call: numChannels input channels of numSamples, processed in place.
     void processBlock (float* const* channels, int numChannels, int numSamples, double sampleRate,
