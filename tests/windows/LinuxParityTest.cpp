@@ -1,12 +1,12 @@
 // The Windows module, loaded as a Windows host loads it, against the Linux build, on the same input and
 // settings, in mono and stereo and whatever the block sizes.
 //
-// The contract: the gate's arithmetic is the same, but its three library calls (expf for the
-// smoothing coefficients, log10f for the level, powf for the gain) come from mingw-w64's maths library
-// on Windows and glibc's on Linux, which round differently in the last bit. Through the gain's
-// smoothing that shows in under a tenth of the samples, by at most 0.2 % of the sample plus 1e-8
-// (below -160 dBFS); everything else is identical. Against the processor built for Windows the module
-// is exact (the tests/vst3 audio tests, built here too).
+// The contract is the one the gate keeps with its exact float reference: each output sample within
+// 1e-6 of full scale (relative to the sample above full scale). The gate's own arithmetic is the same on
+// both, but expf (the smoothing coefficients) and log10f (the level) come from mingw-w64's maths library
+// on Windows and glibc's on Linux, which round differently in the last bit; through the smoothing that
+// shows in a few percent of the samples, by about 1e-8 at most. Against the processor built for Windows
+// the module is exact (the tests/vst3 audio tests, built here too).
 #include "RawHost.h"
 #include "ReferenceFiles.h"
 #include "StateBlocks.h"
@@ -67,7 +67,7 @@ TEST_P (LinuxParity, LoadedModuleGivesTheLinuxBuildsOutput)
                 ++differing;
                 worst = std::max (worst, std::abs (a - b));
                 worstRelative = std::max (worstRelative, std::abs (a - b) / std::max (std::abs (b), 1.0e-30));
-                if (std::abs (a - b) > 0.002 * std::abs (b) + 1.0e-8 && outside++ == 0)
+                if (std::abs (a - b) > 1.0e-6 * std::max (1.0, std::abs (b)) && outside++ == 0)
                     firstOutside = "channel " + std::to_string (ch) + ", sample " + std::to_string (i) +
                                    ": " + std::to_string (a) + " instead of " + std::to_string (b);
             }
