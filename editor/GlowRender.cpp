@@ -1,5 +1,7 @@
 #include "GlowRender.h"
 
+#include "GlowFeatherMask.h"
+
 #include <cstring>
 #include <optional>
 
@@ -53,6 +55,27 @@ juce::ColourGradient makeGlowAmbientGradient (const GlowConfig& config, float am
     return gradient;
 }
 
+GlowLook makeGlowLook (const GlowConfig& config, float pulse, float ambient, float centreX, float centreY)
+{
+    // The stops' colours alone decide the lookup tables; positions and geometry are fixed for a size.
+    const auto stops = [] (const juce::ColourGradient& gradient, auto& colours)
+    {
+        for (int i = 0; i < juce::jmin ((int) colours.size(), gradient.getNumColours()); ++i)
+            colours[(size_t) i] = gradient.getColour (i).getARGB();
+    };
+
+    GlowLook look;
+    if (drawsPart (pulse))
+        stops (makeGlowPulseGradient (config, pulse, 1.0f, 1.0f), look.pulse);
+    if (drawsPart (ambient))
+    {
+        stops (makeGlowAmbientGradient (config, ambient, 1.0f, 1.0f, centreX, centreY), look.ambient);
+        look.centreX = centreX;
+        look.centreY = centreY;
+    }
+    return look;
+}
+
 void renderGlowImage (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
                       float centreX, float centreY)
 {
@@ -80,7 +103,7 @@ void renderGlowImage (juce::Image& buffer, const GlowConfig& config, float pulse
 }
 
 void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
-                           float centreX, float centreY, const juce::Image& factors)
+                           float centreX, float centreY, const juce::Image& factors, bool applyFactors)
 {
     if (!buffer.isValid() || buffer.getFormat() != juce::Image::ARGB)
         return;
@@ -112,6 +135,7 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
     if (useFactors)
         factorData.emplace (factors, juce::Image::BitmapData::readOnly);
 
+    const auto* unpremultiplyTable = getGlowUnpremultiplyTable();
     const juce::Image::BitmapData out (buffer, juce::Image::BitmapData::writeOnly);
     jassert (out.pixelStride == (int) sizeof (juce::PixelARGB));
 
@@ -152,6 +176,9 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
                 if (source.getNativeARGB() != 0)
                     pixel.blend (source);
             }
+
+            if (applyFactors && factor != nullptr && factor[x] != 255)
+                pixel = featherGlowPixel (pixel, factor[x], unpremultiplyTable);
 
             dest[x] = pixel;
         }

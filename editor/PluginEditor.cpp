@@ -142,12 +142,8 @@ void TORVALEAudioProcessorEditor::resized()
 
 void TORVALEAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    using namespace ControlGeometry;
     const auto bounds = getLocalBounds();
-    const EditorLayerCache::Key controls{handleCentreY(), pointerAngle (normalisedValue (attackSlider)),
-                                         pointerAngle (normalisedValue (releaseSlider))};
-
-    controlsLayer.draw (g, bounds, controls,
+    controlsLayer.draw (g, bounds, paintedState().controls,
                         [this, bounds] (juce::Graphics& layer)
                         {
                             faceLayer.draw (layer, bounds, {},
@@ -183,6 +179,44 @@ void TORVALEAudioProcessorEditor::timerCallback()
                                juce::jlimit (0.0f, 1.0f, (float) mouse.y / (float) getHeight()));
     }
 
+    repaintIfChanged();
+}
+
+bool TORVALEAudioProcessorEditor::PaintedState::operator== (const PaintedState& other) const
+{
+    return controls == other.controls && bubbleTexts == other.bubbleTexts && bubbleAreas == other.bubbleAreas;
+}
+
+TORVALEAudioProcessorEditor::PaintedState TORVALEAudioProcessorEditor::paintedState() const
+{
+    using namespace ControlGeometry;
+    PaintedState state;
+    state.controls = {handleCentreY(), pointerAngle (normalisedValue (attackSlider)),
+                      pointerAngle (normalisedValue (releaseSlider))};
+
+    const std::array<std::pair<const juce::Label*, bool>, 3> bubbles{
+        {{&attackBubble, showAttackBubble},
+         {&releaseBubble, showReleaseBubble},
+         {&thresholdBubble, showThresholdBubble}}};
+    for (size_t i = 0; i < bubbles.size(); ++i)
+        if (bubbles[i].second && bubbles[i].first->isVisible())
+        {
+            state.bubbleTexts[i] = bubbles[i].first->getText();
+            state.bubbleAreas[i] = bubbles[i].first->getBounds();
+        }
+    return state;
+}
+
+void TORVALEAudioProcessorEditor::repaintIfChanged()
+{
+    // A frame that would show the same controls and bubbles costs nothing; one that moves them is rare
+    // (a drag, automation, the start-up sweep) and redraws the window.
+    const auto state = paintedState();
+    if (stateRequested && state == requestedState)
+        return;
+
+    requestedState = state;
+    stateRequested = true;
     repaint();
 }
 
@@ -343,7 +377,7 @@ void TORVALEAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 
     setMouseCursor (ControlGeometry::isInLogoArea (e.getPosition()) ? juce::MouseCursor::PointingHandCursor
                                                                     : juce::MouseCursor::NormalCursor);
-    repaint();
+    repaintIfChanged();
 }
 
 void TORVALEAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
@@ -403,7 +437,7 @@ void TORVALEAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
     thresholdBubble.setText (ControlGeometry::valueText (thresholdSlider, ParameterSpecs::threshold.unit),
                              juce::dontSendNotification);
-    repaint();
+    repaintIfChanged();
 }
 
 void TORVALEAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
@@ -441,7 +475,7 @@ void TORVALEAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    repaint();
+    repaintIfChanged();
 }
 
 void TORVALEAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
@@ -456,5 +490,5 @@ void TORVALEAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
     showAttackBubble = false;
     showReleaseBubble = false;
     showThresholdBubble = false;
-    repaint();
+    repaintIfChanged();
 }
