@@ -167,10 +167,12 @@ void GlowOverlay::drawGlowArea (juce::Graphics& g, const juce::Image& buffer, fl
     const auto draw = [&g, &buffer, scale] (juce::Rectangle<int> area)
     {
         // Undoes the context's scale exactly, so the renderer copies the pixels without resampling.
-        const auto pixels = (area.toFloat() * scale).getSmallestIntegerContainer();
-        g.drawImageTransformed (buffer.getClippedImage (pixels),
-                                juce::AffineTransform::scale (1.0f / scale)
-                                    .translated ((float) area.getX(), (float) area.getY()));
+        const auto pixels =
+            (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (buffer.getBounds());
+        g.drawImageTransformed (
+            buffer.getClippedImage (pixels),
+            juce::AffineTransform::translation ((float) pixels.getX(), (float) pixels.getY())
+                .scaled (1.0f / scale));
     };
 
     if (!needsFeatherMask() || featherMaskIsStale())

@@ -143,20 +143,41 @@ void TORVALEAudioProcessorEditor::resized()
 void TORVALEAudioProcessorEditor::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds();
-    controlsLayer.draw (g, bounds, paintedState().controls,
-                        [this, bounds] (juce::Graphics& layer)
-                        {
-                            faceLayer.draw (layer, bounds, {},
-                                            [this, bounds] (juce::Graphics& face)
-                                            { paintEditorFace (face, backgroundImage, bounds.toFloat()); });
-                            drawThresholdHandle (layer);
-                            drawKnobPointer (layer, attackPointerImage, attackKnobArea, attackSlider);
-                            drawKnobPointer (layer, releasePointerImage, releaseKnobArea, releaseSlider);
-                        });
+    controlsLayer.draw (
+        g, bounds, paintedState().controls,
+        [this, bounds] (juce::Graphics& layer)
+        {
+            faceLayer.draw (layer, bounds, {},
+                            [this, bounds] (juce::Graphics& face)
+                            { paintEditorFace (face, backgroundImage, bounds.toFloat()); });
+            drawThresholdHandle (layer);
+            drawKnobPointer (layer, attackPointerImage, attackKnobArea, attackSlider);
+            drawKnobPointer (layer, releasePointerImage, releaseKnobArea, releaseSlider);
+        },
+        layerPieces());
 
     drawValueBubble (g, attackBubble, showAttackBubble);
     drawValueBubble (g, releaseBubble, showReleaseBubble);
     drawValueBubble (g, thresholdBubble, showThresholdBubble);
+}
+
+const juce::RectangleList<int>* TORVALEAudioProcessorEditor::layerPieces()
+{
+    // Most frames repaint only the glow's area: the picture is copied in the same pieces as the glow.
+    if (glow == nullptr || glow->getGlowArea().isEmpty())
+        return nullptr;
+
+    if (glow->getGlowArea().getBounds() != glowAreaSeen.getBounds() ||
+        glow->getGlowArea().getNumRectangles() != glowAreaSeen.getNumRectangles())
+    {
+        glowAreaSeen = glow->getGlowArea();
+        pieces = glowAreaSeen;
+        juce::RectangleList<int> rest (getLocalBounds());
+        rest.subtract (glowAreaSeen);
+        for (const auto& r : rest)
+            pieces.addWithoutMerging (r);
+    }
+    return &pieces;
 }
 
 void TORVALEAudioProcessorEditor::timerCallback()

@@ -115,5 +115,10 @@ private:
     PaintedState requestedState;
     bool stateRequested = false;
 
+    // The window cut into the glow's area and the rest, for copying the layers piece by piece.
+    const juce::RectangleList<int>* layerPieces();
+    juce::RectangleList<int> glowAreaSeen;
+    juce::RectangleList<int> pieces;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TORVALEAudioProcessorEditor)
 };

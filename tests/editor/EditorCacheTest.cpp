@@ -58,6 +58,10 @@ TEST (EditorCache, CachedFramesMatchDirectDrawingAtEveryScale)
         OpenWindow w;
         if (!withPicture)
             EditorProbe::setBackgroundImage (w.window(), {});
+        // A first frame lets the glow find its area, which the window then copies its layers in pieces of.
+        static_cast<juce::Timer&> (*EditorProbe::glow (w.window())).timerCallback();
+        w.render();
+        ASSERT_FALSE (EditorProbe::glow (w.window())->getGlowArea().isEmpty());
 
         for (const float scale : {1.0f, 2.0f, 1.5f, 1.0f})
             for (const auto& v : sequence)
