@@ -69,6 +69,10 @@ void GRMeter::paint (juce::Graphics& g)
 
     for (int i = 0; i < segmentCount; ++i)
     {
+        // A tick repaints only the dots it changes; the others lie outside the clip.
+        if (!g.clipRegionIntersects (dotArea (i)))
+            continue;
+
         const auto band = dotBand (displayDb, i);
         const auto lit = band == Band::lit;
         const auto colour = lit                 ? litColour
