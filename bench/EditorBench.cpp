@@ -121,40 +121,6 @@ void BM_EditorFrameAtScale2 (benchmark::State& state)
 }
 BENCHMARK (BM_EditorFrameAtScale2)->Unit (benchmark::kMillisecond);
 
-// What a frame of a playing window repaints now: the glow's area, the one part that moves every tick, at
-// both display scales, painted as the window system paints a damaged region (opaque target, clipped).
-void glowAreaFrame (benchmark::State& state, float scale)
-{
-    RunningWindow running;
-    const auto size = juce::roundToInt (400.0f * scale);
-    juce::Image target (juce::Image::RGB, size, size, true);
-    FrameClock clock (state);
-    for (auto _ : state)
-        clock.time (
-            [&]
-            {
-                running.tick();
-                juce::Graphics g (target);
-                g.addTransform (juce::AffineTransform::scale (scale));
-                g.reduceClipRegion (EditorProbe::glow (*running.window)->getGlowArea());
-                running.window->paintEntireComponent (g, true);
-                benchmark::DoNotOptimize (target.getPixelAt (10, 10));
-            });
-    clock.report();
-}
-
-void BM_EditorGlowAreaFrame (benchmark::State& state)
-{
-    glowAreaFrame (state, 1.0f);
-}
-BENCHMARK (BM_EditorGlowAreaFrame)->Unit (benchmark::kMillisecond);
-
-void BM_EditorGlowAreaFrameAtScale2 (benchmark::State& state)
-{
-    glowAreaFrame (state, 2.0f);
-}
-BENCHMARK (BM_EditorGlowAreaFrameAtScale2)->Unit (benchmark::kMillisecond);
-
 // The face alone: the 826-pixel picture stretched on every frame, against the cached copy the window draws.
 void BM_EditorFaceStretchedEveryFrame (benchmark::State& state)
 {

@@ -7,11 +7,12 @@
 //   torvale-window-cost [--scale S] [--rounds N] [--seconds T] [--settle T] [module.vst3]
 //
 // Run it under xvfb-run with a screen large enough for the scaled window (bench/window-cost.sh does).
+#include "CloseAfterPluginFds.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <X11/Xlib.h>
 
-#include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
@@ -228,36 +229,6 @@ public:
         , audio (a)
         , xServer (server)
     {
-        // JUCE 7's VST3 host deletes its run loop with the plug-in's window while the fd callbacks
-        // collected for the current poll round may still include the plug-in's own. The loop calls a
-        // round's callbacks in fd order, so the window is closed from a callback on a pipe moved to a high
-        // fd: it runs after every plug-in fd.
-        int fds[2] = {-1, -1};
-        if (::pipe (fds) == 0)
-        {
-            closeReader = ::fcntl (fds[0], F_DUPFD_CLOEXEC, 1000);
-            closeWriter = fds[1];
-            ::close (fds[0]);
-            juce::LinuxEventLoop::registerFdCallback (closeReader,
-                                                      [this] (int fd)
-                                                      {
-                                                          char drained[16];
-                                                          [[maybe_unused]] auto n =
-                                                              ::read (fd, drained, sizeof (drained));
-                                                          closeWindow();
-                                                      });
-        }
-    }
-
-    ~Session() override
-    {
-        if (closeReader >= 0)
-        {
-            juce::LinuxEventLoop::unregisterFdCallback (closeReader);
-            ::close (closeReader);
-        }
-        if (closeWriter >= 0)
-            ::close (closeWriter);
     }
 
     void run()
@@ -316,9 +287,7 @@ private:
                 {
                     open.push_back (since (mark, now()));
                     phase = Phase::closing;
-                    const char byte = 1;
-                    if (closeWriter < 0 || ::write (closeWriter, &byte, 1) != 1)
-                        closeWindow();
+                    closer.request();
                 }
                 break;
             case Phase::closing:
@@ -375,8 +344,7 @@ private:
     Phase phase = Phase::closedSettling;
     double phaseStart = 0.0;
     Sample mark;
-    int closeReader = -1;
-    int closeWriter = -1;
+    CloseAfterPluginFds closer{[this] { closeWindow(); }};
 };
 
 double median (std::vector<double> values)
