@@ -70,8 +70,8 @@ GlowLook makeGlowLook (const GlowConfig& config, float pulse, float ambient, flo
     if (drawsPart (ambient))
     {
         stops (makeGlowAmbientGradient (config, ambient, 1.0f, 1.0f, centreX, centreY), look.ambient);
-        look.centreX = centreX;
-        look.centreY = centreY;
+        std::memcpy (&look.centre[0], &centreX, sizeof (float));
+        std::memcpy (&look.centre[1], &centreY, sizeof (float));
     }
     return look;
 }

@@ -18,12 +18,11 @@ struct GlowLook
 {
     std::array<juce::uint32, 8> pulse{};
     std::array<juce::uint32, 6> ambient{};
-    float centreX = 0.0f, centreY = 0.0f;
+    std::array<juce::uint32, 2> centre{}; // the ambient centre's float bits: any change counts
 
     bool operator== (const GlowLook& other) const noexcept
     {
-        return pulse == other.pulse && ambient == other.ambient && centreX == other.centreX &&
-               centreY == other.centreY;
+        return pulse == other.pulse && ambient == other.ambient && centre == other.centre;
     }
     bool operator!= (const GlowLook& other) const noexcept { return !operator== (other); }
 };

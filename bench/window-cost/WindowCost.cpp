@@ -313,7 +313,7 @@ private:
         editor->addToDesktop (0);
         editor->setTopLeftPosition (20, 20);
         editor->setVisible (true);
-        if (settings.scale != 1.0f)
+        if (std::abs (settings.scale - 1.0f) > 1.0e-6f)
             editor->setScaleFactor (settings.scale);
         windowSize = juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight());
     }
