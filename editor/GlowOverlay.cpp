@@ -197,8 +197,9 @@ void GlowOverlay::renderGlow()
     if (needsFeatherMask() && featherMaskIsStale())
         buildFeatherMask();
 
+    const auto masked = maskImage.isValid();
     renderer.render (glowBuffer, config, pulseIntensity, ambientIntensity, glowX, glowY,
-                     maskImage.isValid() ? featherMask : juce::Image(), true);
+                     masked ? featherMask : juce::Image(), true, masked ? &glowArea : nullptr);
 }
 
 void GlowOverlay::paintAtScale (juce::Graphics& g, float scale)
@@ -222,6 +223,15 @@ void GlowOverlay::paintAtScale (juce::Graphics& g, float scale)
     if (masked && physicalFeatherMask.getBounds() != physicalBuffer.getBounds())
     {
         physicalFeatherMask = scaleGlowFeatherMask (featherMask, width, height);
+        physicalArea.clear();
+        for (const auto& r : glowArea)
+            physicalArea.addWithoutMerging ((r.toFloat() * scale)
+                                                .getSmallestIntegerContainer()
+                                                .getIntersection (physicalBuffer.getBounds()));
+        physicalArea.consolidate();
+        // Rendered only over its area from now on: what an unmasked or differently masked frame left
+        // elsewhere goes.
+        physicalBuffer.clear (physicalBuffer.getBounds());
         physicalHoldsLook = false;
     }
 
@@ -230,7 +240,7 @@ void GlowOverlay::paintAtScale (juce::Graphics& g, float scale)
     {
         const auto& factors = masked ? physicalFeatherMask : juce::Image();
         physicalRenderer.render (physicalBuffer, config, pulseIntensity, ambientIntensity, glowX, glowY,
-                                 factors, true);
+                                 factors, true, masked ? &physicalArea : nullptr);
         physicalLook = look;
         physicalHoldsLook = true;
     }
@@ -247,6 +257,8 @@ void GlowOverlay::buildFeatherMask()
     bufferHoldsLook = false;
     physicalHoldsLook = false;
     physicalFeatherMask = {};
+    // Rendered only over the glow's area from now on: whatever an earlier frame left elsewhere goes.
+    glowBuffer.clear (glowBuffer.getBounds());
 
     // A pixel to spare: resampled factors reach half a logical pixel past the last non-zero one.
     glowArea = getGlowFeatherMaskShownArea (featherMask, 8, 1);

@@ -79,6 +79,7 @@ private:
     // rather than resampled from glowBuffer: its own buffer, feather factors and renderer.
     juce::Image physicalBuffer;
     juce::Image physicalFeatherMask;
+    juce::RectangleList<int> physicalArea;
     GlowRenderer physicalRenderer;
     GlowLook physicalLook;
     bool physicalHoldsLook = false;

@@ -103,7 +103,8 @@ void renderGlowImage (juce::Image& buffer, const GlowConfig& config, float pulse
 }
 
 void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
-                           float centreX, float centreY, const juce::Image& factors, bool applyFactors)
+                           float centreX, float centreY, const juce::Image& factors, bool applyFactors,
+                           const juce::RectangleList<int>* area)
 {
     if (!buffer.isValid() || buffer.getFormat() != juce::Image::ARGB)
         return;
@@ -139,20 +140,20 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
     const juce::Image::BitmapData out (buffer, juce::Image::BitmapData::writeOnly);
     jassert (out.pixelStride == (int) sizeof (juce::PixelARGB));
 
-    for (int y = 0; y < height; ++y)
+    const auto renderRun = [&] (int y, int firstX, int endX)
     {
         auto* dest = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
         const auto* factor = useFactors ? factorData->getLinePointer (y) : nullptr;
         const auto* pulseLine = withPulse ? pulseIndices.getLine (y) : nullptr;
         const auto* ambientLine = withAmbient ? ambientIndices.getLine (y) : nullptr;
 
-        for (int x = 0; x < width; ++x)
+        for (int x = firstX; x < endX; ++x)
         {
             if (factor != nullptr && factor[x] == 0)
             {
                 // Runs of cleared pixels, the bulk of a masked buffer, go in one write.
                 auto end = x + 1;
-                while (end < width && factor[end] == 0)
+                while (end < endX && factor[end] == 0)
                     ++end;
 
                 std::memset (dest + x, 0, (size_t) (end - x) * sizeof (juce::PixelARGB));
@@ -182,5 +183,19 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
 
             dest[x] = pixel;
         }
+    };
+
+    if (area == nullptr)
+    {
+        for (int y = 0; y < height; ++y)
+            renderRun (y, 0, width);
+        return;
+    }
+
+    for (const auto& r : *area)
+    {
+        const auto clipped = r.getIntersection (buffer.getBounds());
+        for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+            renderRun (y, clipped.getX(), clipped.getRight());
     }
 }

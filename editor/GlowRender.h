@@ -37,12 +37,15 @@ void renderGlowImage (juce::Image& buffer, const GlowConfig& config, float pulse
 // The same picture as renderGlowImage, byte for byte, from gradient indices kept between frames.
 // Pixels whose factor in the optional single-channel image of the buffer's size is 0 are left
 // transparent without being computed: masking would clear them anyway. With applyFactors the other
-// factors are applied too, as applyGlowFeatherMask would apply them afterwards, in the same pass.
+// factors are applied too, as applyGlowFeatherMask would apply them afterwards, in the same pass. With an
+// area (non-overlapping rectangles in the buffer's pixels) only its pixels are rendered: the caller keeps
+// the rest of the buffer clear and its factors 0.
 class GlowRenderer
 {
 public:
     void render (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient, float centreX,
-                 float centreY, const juce::Image& factors, bool applyFactors = false);
+                 float centreY, const juce::Image& factors, bool applyFactors = false,
+                 const juce::RectangleList<int>* area = nullptr);
 
 private:
     GlowGradientIndexMap pulseIndices, ambientIndices;
