@@ -154,8 +154,39 @@ void BM_GlowFeatherMaskBuild_SquareSearch (benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize (glowreference::buildFeatherMaskBySearch (mask, 400, 400, 37, 37, 8));
 }
+
+// A breathing glow as a playing window shows it: a new look every tick, painted over an opaque frame
+// clipped to where the glow can show, at the display's scale.
+void glowBreathingFrame (benchmark::State& state, float scale)
+{
+    PaintSetup setup;
+    setup.overlay.setBreathing (true);
+    const auto size = juce::roundToInt (400.0f * scale);
+    juce::Image frame (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        setup.overlay.timerCallback();
+        juce::Graphics g (frame);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (setup.overlay.getGlowArea());
+        setup.overlay.paint (g);
+        benchmark::ClobberMemory();
+    }
 }
 
+void BM_GlowBreathingFrame (benchmark::State& state)
+{
+    glowBreathingFrame (state, 1.0f);
+}
+
+void BM_GlowBreathingFrameAtScale2 (benchmark::State& state)
+{
+    glowBreathingFrame (state, 2.0f);
+}
+}
+
+BENCHMARK (BM_GlowBreathingFrame)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_GlowBreathingFrameAtScale2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GlowPaint_Fast)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GlowPaint_Fast_PointerMoving)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GlowPaint_PerPixel)->Unit (benchmark::kMicrosecond);

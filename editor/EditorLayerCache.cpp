@@ -23,3 +23,19 @@ void EditorLayerCache::copyOnto (juce::Graphics& g, juce::Rectangle<int> bounds,
     g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale)
                                        .translated ((float) bounds.getX(), (float) bounds.getY()));
 }
+
+void EditorLayerCache::copyPieceOnto (juce::Graphics& g, juce::Rectangle<int> bounds,
+                                      juce::Rectangle<int> piece, float scale) const
+{
+    // The piece's pixels in the image, rounded out, placed where the whole image would put them.
+    const auto pixels = ((piece - bounds.getPosition()).toFloat() * scale)
+                            .getSmallestIntegerContainer()
+                            .getIntersection (image.getBounds());
+    if (pixels.isEmpty())
+        return;
+
+    g.drawImageTransformed (image.getClippedImage (pixels),
+                            juce::AffineTransform::translation ((float) pixels.getX(), (float) pixels.getY())
+                                .scaled (1.0f / scale)
+                                .translated ((float) bounds.getX(), (float) bounds.getY()));
+}

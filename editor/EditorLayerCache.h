@@ -16,8 +16,11 @@ class EditorLayerCache
 public:
     using Key = std::array<float, 3>;
 
+    // pieces, when given, tile bounds (in the same coordinates): only those the clip touches are copied,
+    // each on its own, which costs the renderer less than the whole picture under a clip of many parts.
     template <typename PaintLayer>
-    void draw (juce::Graphics& g, juce::Rectangle<int> bounds, const Key& key, PaintLayer&& paintLayer)
+    void draw (juce::Graphics& g, juce::Rectangle<int> bounds, const Key& key, PaintLayer&& paintLayer,
+               const juce::RectangleList<int>* pieces = nullptr)
     {
         const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
         if (bounds.isEmpty() || scale <= 0.0f)
@@ -31,7 +34,15 @@ public:
             paintLayer (layer);
         }
 
-        copyOnto (g, bounds, scale);
+        if (pieces == nullptr)
+        {
+            copyOnto (g, bounds, scale);
+            return;
+        }
+
+        for (const auto& piece : *pieces)
+            if (g.clipRegionIntersects (piece))
+                copyPieceOnto (g, bounds, piece, scale);
     }
 
     void invalidate() noexcept { image = {}; }
@@ -41,6 +52,8 @@ private:
     bool fits (juce::Rectangle<int> bounds, float scale, const Key& key) const noexcept;
     juce::Image& prepare (juce::Rectangle<int> bounds, float scale, const Key& key);
     void copyOnto (juce::Graphics&, juce::Rectangle<int> bounds, float scale) const;
+    void copyPieceOnto (juce::Graphics&, juce::Rectangle<int> bounds, juce::Rectangle<int> piece,
+                        float scale) const;
 
     // What the cached image was painted for: the display scale, then the key.
     using State = std::array<float, 4>;

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Column of dots showing the gate's gain reduction over a fixed 0-20 dB scale, lit from the top.
-// Smooths the value it is handed on its own 33 ms timer and repaints only while it is still moving.
+// Smooths the value it is handed on its own 33 ms timer and repaints only the dots whose colour changes.
 class GRMeter : public juce::Component, public juce::Timer
 {
 public:
@@ -22,6 +22,18 @@ public:
     float getDisplayDb() const noexcept { return displayDb; }
 
 private:
+    enum class Band
+    {
+        off,
+        low,
+        mid,
+        lit
+    };
+
+    // Which colour dot i shows at the given reading, and the area its drawing can touch.
+    Band dotBand (float db, int i) const noexcept;
+    juce::Rectangle<int> dotArea (int i) const noexcept;
+
     juce::Colour offColour{juce::Colour (0xff6c4c28).withAlpha (0.08f)};
     juce::Colour midColour{0xffe6d1b5};
     juce::Colour lowColour{juce::Colour (0xffe6d1b5).withAlpha (0.62f)};

@@ -162,6 +162,102 @@ juce::Image buildGlowFeatherMask (const juce::Image& mask, int width, int height
     return result;
 }
 
+juce::Image scaleGlowFeatherMask (const juce::Image& featherMask, int width, int height)
+{
+    if (!featherMask.isValid() || width < 1 || height < 1)
+        return {};
+
+    juce::Image scaled (juce::Image::SingleChannel, width, height, false, juce::SoftwareImageType());
+    const juce::Image::BitmapData source (featherMask, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData dest (scaled, juce::Image::BitmapData::writeOnly);
+
+    struct Tap
+    {
+        int first, second;
+        float weight; // of the second
+    };
+    const auto taps = [] (int size, int sourceSize)
+    {
+        std::vector<Tap> result ((size_t) size);
+        const auto step = (float) sourceSize / (float) size;
+        for (int i = 0; i < size; ++i)
+        {
+            const auto at = juce::jlimit (0.0f, (float) (sourceSize - 1), ((float) i + 0.5f) * step - 0.5f);
+            const auto first = juce::jmin ((int) at, sourceSize - 1);
+            result[(size_t) i] = {first, juce::jmin (first + 1, sourceSize - 1), at - (float) first};
+        }
+        return result;
+    };
+    const auto columns = taps (width, source.width);
+    const auto rows = taps (height, source.height);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto& row = rows[(size_t) y];
+        const auto* above = source.getLinePointer (row.first);
+        const auto* below = source.getLinePointer (row.second);
+        auto* out = dest.getLinePointer (y);
+
+        for (int x = 0; x < width; ++x)
+        {
+            const auto& column = columns[(size_t) x];
+            const auto at = [&] (const juce::uint8* line, int i)
+            { return (float) line[i * source.pixelStride]; };
+            const auto top = at (above, column.first) +
+                             (at (above, column.second) - at (above, column.first)) * column.weight;
+            const auto bottom = at (below, column.first) +
+                                (at (below, column.second) - at (below, column.first)) * column.weight;
+            out[x * dest.pixelStride] = (juce::uint8) juce::roundToInt (top + (bottom - top) * row.weight);
+        }
+    }
+
+    return scaled;
+}
+
+juce::RectangleList<int> getGlowFeatherMaskShownArea (const juce::Image& featherMask, int bandHeight,
+                                                      int margin)
+{
+    juce::RectangleList<int> area;
+    if (!featherMask.isValid())
+        return area;
+
+    const juce::Image::BitmapData factors (featherMask, juce::Image::BitmapData::readOnly);
+    const auto bounds = featherMask.getBounds();
+    bandHeight = juce::jmax (1, bandHeight);
+    std::vector<bool> used ((size_t) factors.width);
+
+    for (int top = 0; top < factors.height; top += bandHeight)
+    {
+        const auto bottom = juce::jmin (factors.height, top + bandHeight);
+        std::fill (used.begin(), used.end(), false);
+        for (int y = top; y < bottom; ++y)
+        {
+            const auto* line = factors.getLinePointer (y);
+            for (int x = 0; x < factors.width; ++x)
+                if (line[x * factors.pixelStride] != 0)
+                    used[(size_t) x] = true;
+        }
+
+        for (int x = 0; x < factors.width;)
+        {
+            if (!used[(size_t) x])
+            {
+                ++x;
+                continue;
+            }
+            const auto start = x;
+            while (x < factors.width && used[(size_t) x])
+                ++x;
+            area.add (juce::Rectangle<int> (start, top, x - start, bottom - top)
+                          .expanded (margin)
+                          .getIntersection (bounds));
+        }
+    }
+
+    area.consolidate();
+    return area;
+}
+
 juce::RectangleList<int> getGlowFeatherMaskCutRectangles (const juce::Image& featherMask, int maxRectangles)
 {
     juce::RectangleList<int> cut;
@@ -206,6 +302,26 @@ juce::RectangleList<int> getGlowFeatherMaskCutRectangles (const juce::Image& fea
     return result;
 }
 
+const juce::uint8* getGlowUnpremultiplyTable() noexcept
+{
+    static const auto table = []
+    {
+        std::array<juce::uint8, 256 * 256> t{};
+        for (int alpha = 0; alpha < 256; ++alpha)
+        {
+            for (int c = 0; c < 256; ++c)
+            {
+                juce::PixelARGB p;
+                p.setARGB ((juce::uint8) alpha, (juce::uint8) c, 0, 0);
+                p.unpremultiply();
+                t[(size_t) alpha * 256 + (size_t) c] = p.getRed();
+            }
+        }
+        return t;
+    }();
+    return table.data();
+}
+
 void applyGlowFeatherMask (juce::Image& buffer, const juce::Image& featherMask)
 {
     if (!buffer.isValid() || !featherMask.isValid())
@@ -223,23 +339,7 @@ void applyGlowFeatherMask (juce::Image& buffer, const juce::Image& featherMask)
     const juce::Image::BitmapData factors (featherMask, juce::Image::BitmapData::readOnly);
     jassert (pixels.pixelStride == (int) sizeof (juce::PixelARGB) && factors.pixelStride == 1);
 
-    // PixelARGB::unpremultiply for every alpha and channel value, without its divisions.
-    static const auto unpremultiplyTable = []
-    {
-        std::array<juce::uint8, 256 * 256> table{};
-        for (int alpha = 0; alpha < 256; ++alpha)
-        {
-            for (int c = 0; c < 256; ++c)
-            {
-                juce::PixelARGB p;
-                p.setARGB ((juce::uint8) alpha, (juce::uint8) c, 0, 0);
-                p.unpremultiply();
-                table[(size_t) alpha * 256 + (size_t) c] = p.getRed();
-            }
-        }
-        return table;
-    }();
-
+    const auto* unpremultiplyTable = getGlowUnpremultiplyTable();
     constexpr int run = 8;
     constexpr juce::uint64 allKept = ~(juce::uint64) 0;
 
@@ -290,15 +390,7 @@ void applyGlowFeatherMask (juce::Image& buffer, const juce::Image& featherMask)
                 continue;
             }
 
-            // The round trip through an unpremultiplied Colour, as reading and writing the pixel would do:
-            // unpremultiply (from the table), scale the alpha, premultiply again.
-            const auto alpha = pixel.getAlpha();
-            const auto* unpremultiplied = unpremultiplyTable.data() + (size_t) alpha * 256;
-            juce::PixelARGB result;
-            result.setARGB ((juce::uint8) ((alpha * m) / 255), unpremultiplied[pixel.getRed()],
-                            unpremultiplied[pixel.getGreen()], unpremultiplied[pixel.getBlue()]);
-            result.premultiply();
-            pixel = result;
+            pixel = featherGlowPixel (pixel, (juce::uint8) m, unpremultiplyTable);
         }
     }
 }

@@ -16,6 +16,8 @@ GlowOverlay::~GlowOverlay()
     maskImage = {};
     glowBuffer = {};
     featherMask = {};
+    physicalBuffer = {};
+    physicalFeatherMask = {};
 }
 
 void GlowOverlay::setMaskImage (const juce::Image& image)
@@ -23,6 +25,9 @@ void GlowOverlay::setMaskImage (const juce::Image& image)
     maskImage = image;
     // The same image may have been drawn into since the last build.
     featherMaskValid = false;
+    bufferHoldsLook = false;
+    physicalHoldsLook = false;
+    lookShown = false;
 }
 
 void GlowOverlay::setGlowPosition (float x, float y)
@@ -53,8 +58,13 @@ void GlowOverlay::resized()
 {
     // A zero-sized layout pass keeps the last buffer, and with it the feather mask.
     if (getWidth() >= 1 && getHeight() >= 1)
+    {
         glowBuffer =
             juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+        bufferHoldsLook = false;
+        physicalHoldsLook = false;
+        lookShown = false;
+    }
 }
 
 void GlowOverlay::timerCallback()
@@ -94,7 +104,31 @@ void GlowOverlay::timerCallback()
     pulseIntensity +=
         (target - pulseIntensity) * (pulseIntensity > target ? config.fallRate : config.riseRate);
 
-    repaint();
+    // Most of the window is the panel, where the glow never shows, and a step too small to change a
+    // colour byte changes no pixel: only a new look is shown, and only where the glow can be. Until the
+    // first paint has built the feather mask, that is everywhere.
+    const auto look = currentLook();
+    if (lookShown && look == shownLook)
+        return;
+
+    shownLook = look;
+    lookShown = true;
+
+    if (needsFeatherMask() && !featherMaskIsStale())
+        for (const auto& r : glowArea)
+            repaint (r);
+    else
+        repaint();
+}
+
+GlowLook GlowOverlay::currentLook() const
+{
+    return makeGlowLook (config, pulseIntensity, ambientIntensity, glowX, glowY);
+}
+
+bool GlowOverlay::needsFeatherMask() const
+{
+    return glowBuffer.isValid() && maskImage.isValid();
 }
 
 void GlowOverlay::paint (juce::Graphics& g)
@@ -105,19 +139,51 @@ void GlowOverlay::paint (juce::Graphics& g)
     if (!glowBuffer.isValid())
         return;
 
-    renderGlow();
-    applyFeatherMask();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (std::abs (scale - 1.0f) > 1.0e-4f && scale > 0.0f)
+    {
+        paintAtScale (g, scale);
+        return;
+    }
+
+    const auto look = currentLook();
+    if (!bufferHoldsLook || look != bufferLook || (needsFeatherMask() && featherMaskIsStale()))
+    {
+        renderGlow();
+        bufferLook = look;
+        bufferHoldsLook = true;
+    }
 
     g.setOpacity (1.0f);
 
-    // The silhouette's pixels are transparent: drawing them would change nothing. A few large
-    // rectangles of it are left out; a finer clip costs the renderer more than it saves.
-    juce::Graphics::ScopedSaveState state (g);
-    if (maskImage.isValid())
-        for (const auto& r : cutRectangles)
-            g.excludeClipRegion (r);
+    drawGlowArea (g, glowBuffer, 1.0f);
+}
 
-    g.drawImageAt (glowBuffer, 0, 0);
+void GlowOverlay::drawGlowArea (juce::Graphics& g, const juce::Image& buffer, float scale)
+{
+    // The silhouette's pixels are transparent: drawing them would change nothing. Drawn piece by piece
+    // over the glow's area, each piece's clip stays a few rectangles, which the renderer handles faster
+    // than the whole buffer under a clip with holes.
+    const auto draw = [&g, &buffer, scale] (juce::Rectangle<int> area)
+    {
+        // Undoes the context's scale exactly, so the renderer copies the pixels without resampling.
+        const auto pixels =
+            (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (buffer.getBounds());
+        g.drawImageTransformed (
+            buffer.getClippedImage (pixels),
+            juce::AffineTransform::translation ((float) pixels.getX(), (float) pixels.getY())
+                .scaled (1.0f / scale));
+    };
+
+    if (!needsFeatherMask() || featherMaskIsStale())
+    {
+        draw (getLocalBounds());
+        return;
+    }
+
+    for (const auto& r : glowArea)
+        if (g.clipRegionIntersects (r))
+            draw (r);
 }
 
 bool GlowOverlay::featherMaskIsStale() const
@@ -127,29 +193,73 @@ bool GlowOverlay::featherMaskIsStale() const
 
 void GlowOverlay::renderGlow()
 {
-    // Built first, so that the render can skip what the mask is about to clear.
-    if (glowBuffer.isValid() && maskImage.isValid() && featherMaskIsStale())
+    // The feather mask first: the render skips what it clears and applies the rest in the same pass.
+    if (needsFeatherMask() && featherMaskIsStale())
         buildFeatherMask();
 
+    const auto masked = maskImage.isValid();
     renderer.render (glowBuffer, config, pulseIntensity, ambientIntensity, glowX, glowY,
-                     maskImage.isValid() ? featherMask : juce::Image());
+                     masked ? featherMask : juce::Image(), true, masked ? &glowArea : nullptr);
 }
 
-void GlowOverlay::applyFeatherMask()
+void GlowOverlay::paintAtScale (juce::Graphics& g, float scale)
 {
-    if (!glowBuffer.isValid() || !maskImage.isValid())
+    const auto width = juce::roundToInt ((float) getWidth() * scale);
+    const auto height = juce::roundToInt ((float) getHeight() * scale);
+    if (width < 1 || height < 1)
         return;
 
-    if (featherMaskIsStale())
+    if (!physicalBuffer.isValid() || physicalBuffer.getWidth() != width ||
+        physicalBuffer.getHeight() != height)
+    {
+        physicalBuffer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        physicalHoldsLook = false;
+    }
+
+    const auto masked = needsFeatherMask();
+    if (masked && featherMaskIsStale())
         buildFeatherMask();
 
-    applyGlowFeatherMask (glowBuffer, featherMask);
+    if (masked && physicalFeatherMask.getBounds() != physicalBuffer.getBounds())
+    {
+        physicalFeatherMask = scaleGlowFeatherMask (featherMask, width, height);
+        physicalArea.clear();
+        for (const auto& r : glowArea)
+            physicalArea.addWithoutMerging ((r.toFloat() * scale)
+                                                .getSmallestIntegerContainer()
+                                                .getIntersection (physicalBuffer.getBounds()));
+        physicalArea.consolidate();
+        // Rendered only over its area from now on: what an unmasked or differently masked frame left
+        // elsewhere goes.
+        physicalBuffer.clear (physicalBuffer.getBounds());
+        physicalHoldsLook = false;
+    }
+
+    const auto look = currentLook();
+    if (!physicalHoldsLook || look != physicalLook)
+    {
+        const auto& factors = masked ? physicalFeatherMask : juce::Image();
+        physicalRenderer.render (physicalBuffer, config, pulseIntensity, ambientIntensity, glowX, glowY,
+                                 factors, true, masked ? &physicalArea : nullptr);
+        physicalLook = look;
+        physicalHoldsLook = true;
+    }
+
+    g.setOpacity (1.0f);
+    drawGlowArea (g, physicalBuffer, scale);
 }
 
 void GlowOverlay::buildFeatherMask()
 {
     featherMask = buildGlowFeatherMask (maskImage, glowBuffer.getWidth(), glowBuffer.getHeight(),
                                         (int) config.maskX, (int) config.maskY, config.featherRadius);
-    cutRectangles = getGlowFeatherMaskCutRectangles (featherMask, 4);
     featherMaskValid = true;
+    bufferHoldsLook = false;
+    physicalHoldsLook = false;
+    physicalFeatherMask = {};
+    // Rendered only over the glow's area from now on: whatever an earlier frame left elsewhere goes.
+    glowBuffer.clear (glowBuffer.getBounds());
+
+    // A pixel to spare: resampled factors reach half a logical pixel past the last non-zero one.
+    glowArea = getGlowFeatherMaskShownArea (featherMask, 8, 1);
 }

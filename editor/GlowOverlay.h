@@ -37,12 +37,18 @@ public:
     const juce::Image& getGlowBuffer() const noexcept { return glowBuffer; }
     const juce::Image& getFeatherMask() const noexcept { return featherMask; }
     bool isFeatherMaskValid() const noexcept { return featherMaskValid; }
+    // Where the glow can show: the whole overlay but the larger parts of the silhouette. Ticks repaint
+    // this and nothing else.
+    const juce::RectangleList<int>& getGlowArea() const noexcept { return glowArea; }
 
 private:
     void renderGlow();
-    void applyFeatherMask();
     void buildFeatherMask();
     bool featherMaskIsStale() const;
+    bool needsFeatherMask() const;
+    GlowLook currentLook() const;
+    void paintAtScale (juce::Graphics&, float scale);
+    void drawGlowArea (juce::Graphics&, const juce::Image& buffer, float scale);
 
     GlowConfig config;
     juce::Image maskImage;
@@ -58,9 +64,25 @@ private:
     juce::Image featherMask;
     bool featherMaskValid = false;
 
-    // Kept between frames: the gradient geometry, and large parts of where the cut glow is always empty.
+    // Kept between frames: the gradient geometry, and where the cut glow can show at all.
     GlowRenderer renderer;
-    juce::RectangleList<int> cutRectangles;
+    juce::RectangleList<int> glowArea;
+
+    // What glowBuffer holds, so that a paint of another part of the window (the meter's dots) or a frame
+    // that looks like the last one renders nothing; and what the last tick asked to be shown.
+    GlowLook bufferLook;
+    bool bufferHoldsLook = false;
+    GlowLook shownLook;
+    bool lookShown = false;
+
+    // On a display with more pixels than logical ones the glow is rendered at the display's own size
+    // rather than resampled from glowBuffer: its own buffer, feather factors and renderer.
+    juce::Image physicalBuffer;
+    juce::Image physicalFeatherMask;
+    juce::RectangleList<int> physicalArea;
+    GlowRenderer physicalRenderer;
+    GlowLook physicalLook;
+    bool physicalHoldsLook = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowOverlay)
 };

@@ -1,5 +1,7 @@
 #include "GlowRender.h"
 
+#include "GlowFeatherMask.h"
+
 #include <cstring>
 #include <optional>
 
@@ -53,6 +55,27 @@ juce::ColourGradient makeGlowAmbientGradient (const GlowConfig& config, float am
     return gradient;
 }
 
+GlowLook makeGlowLook (const GlowConfig& config, float pulse, float ambient, float centreX, float centreY)
+{
+    // The stops' colours alone decide the lookup tables; positions and geometry are fixed for a size.
+    const auto stops = [] (const juce::ColourGradient& gradient, auto& colours)
+    {
+        for (int i = 0; i < juce::jmin ((int) colours.size(), gradient.getNumColours()); ++i)
+            colours[(size_t) i] = gradient.getColour (i).getARGB();
+    };
+
+    GlowLook look;
+    if (drawsPart (pulse))
+        stops (makeGlowPulseGradient (config, pulse, 1.0f, 1.0f), look.pulse);
+    if (drawsPart (ambient))
+    {
+        stops (makeGlowAmbientGradient (config, ambient, 1.0f, 1.0f, centreX, centreY), look.ambient);
+        std::memcpy (&look.centre[0], &centreX, sizeof (float));
+        std::memcpy (&look.centre[1], &centreY, sizeof (float));
+    }
+    return look;
+}
+
 void renderGlowImage (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
                       float centreX, float centreY)
 {
@@ -80,7 +103,8 @@ void renderGlowImage (juce::Image& buffer, const GlowConfig& config, float pulse
 }
 
 void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
-                           float centreX, float centreY, const juce::Image& factors)
+                           float centreX, float centreY, const juce::Image& factors, bool applyFactors,
+                           const juce::RectangleList<int>* area)
 {
     if (!buffer.isValid() || buffer.getFormat() != juce::Image::ARGB)
         return;
@@ -112,23 +136,24 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
     if (useFactors)
         factorData.emplace (factors, juce::Image::BitmapData::readOnly);
 
+    const auto* unpremultiplyTable = getGlowUnpremultiplyTable();
     const juce::Image::BitmapData out (buffer, juce::Image::BitmapData::writeOnly);
     jassert (out.pixelStride == (int) sizeof (juce::PixelARGB));
 
-    for (int y = 0; y < height; ++y)
+    const auto renderRun = [&] (int y, int firstX, int endX)
     {
         auto* dest = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
         const auto* factor = useFactors ? factorData->getLinePointer (y) : nullptr;
         const auto* pulseLine = withPulse ? pulseIndices.getLine (y) : nullptr;
         const auto* ambientLine = withAmbient ? ambientIndices.getLine (y) : nullptr;
 
-        for (int x = 0; x < width; ++x)
+        for (int x = firstX; x < endX; ++x)
         {
             if (factor != nullptr && factor[x] == 0)
             {
                 // Runs of cleared pixels, the bulk of a masked buffer, go in one write.
                 auto end = x + 1;
-                while (end < width && factor[end] == 0)
+                while (end < endX && factor[end] == 0)
                     ++end;
 
                 std::memset (dest + x, 0, (size_t) (end - x) * sizeof (juce::PixelARGB));
@@ -153,7 +178,24 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
                     pixel.blend (source);
             }
 
+            if (applyFactors && factor != nullptr && factor[x] != 255)
+                pixel = featherGlowPixel (pixel, factor[x], unpremultiplyTable);
+
             dest[x] = pixel;
         }
+    };
+
+    if (area == nullptr)
+    {
+        for (int y = 0; y < height; ++y)
+            renderRun (y, 0, width);
+        return;
+    }
+
+    for (const auto& r : *area)
+    {
+        const auto clipped = r.getIntersection (buffer.getBounds());
+        for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+            renderRun (y, clipped.getX(), clipped.getRight());
     }
 }

@@ -142,25 +142,42 @@ void TORVALEAudioProcessorEditor::resized()
 
 void TORVALEAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    using namespace ControlGeometry;
     const auto bounds = getLocalBounds();
-    const EditorLayerCache::Key controls{handleCentreY(), pointerAngle (normalisedValue (attackSlider)),
-                                         pointerAngle (normalisedValue (releaseSlider))};
-
-    controlsLayer.draw (g, bounds, controls,
-                        [this, bounds] (juce::Graphics& layer)
-                        {
-                            faceLayer.draw (layer, bounds, {},
-                                            [this, bounds] (juce::Graphics& face)
-                                            { paintEditorFace (face, backgroundImage, bounds.toFloat()); });
-                            drawThresholdHandle (layer);
-                            drawKnobPointer (layer, attackPointerImage, attackKnobArea, attackSlider);
-                            drawKnobPointer (layer, releasePointerImage, releaseKnobArea, releaseSlider);
-                        });
+    controlsLayer.draw (
+        g, bounds, paintedState().controls,
+        [this, bounds] (juce::Graphics& layer)
+        {
+            faceLayer.draw (layer, bounds, {},
+                            [this, bounds] (juce::Graphics& face)
+                            { paintEditorFace (face, backgroundImage, bounds.toFloat()); });
+            drawThresholdHandle (layer);
+            drawKnobPointer (layer, attackPointerImage, attackKnobArea, attackSlider);
+            drawKnobPointer (layer, releasePointerImage, releaseKnobArea, releaseSlider);
+        },
+        layerPieces());
 
     drawValueBubble (g, attackBubble, showAttackBubble);
     drawValueBubble (g, releaseBubble, showReleaseBubble);
     drawValueBubble (g, thresholdBubble, showThresholdBubble);
+}
+
+const juce::RectangleList<int>* TORVALEAudioProcessorEditor::layerPieces()
+{
+    // Most frames repaint only the glow's area: the picture is copied in the same pieces as the glow.
+    if (glow == nullptr || glow->getGlowArea().isEmpty())
+        return nullptr;
+
+    if (glow->getGlowArea().getBounds() != glowAreaSeen.getBounds() ||
+        glow->getGlowArea().getNumRectangles() != glowAreaSeen.getNumRectangles())
+    {
+        glowAreaSeen = glow->getGlowArea();
+        pieces = glowAreaSeen;
+        juce::RectangleList<int> rest (getLocalBounds());
+        rest.subtract (glowAreaSeen);
+        for (const auto& r : rest)
+            pieces.addWithoutMerging (r);
+    }
+    return &pieces;
 }
 
 void TORVALEAudioProcessorEditor::timerCallback()
@@ -183,6 +200,44 @@ void TORVALEAudioProcessorEditor::timerCallback()
                                juce::jlimit (0.0f, 1.0f, (float) mouse.y / (float) getHeight()));
     }
 
+    repaintIfChanged();
+}
+
+bool TORVALEAudioProcessorEditor::PaintedState::operator== (const PaintedState& other) const
+{
+    return controls == other.controls && bubbleTexts == other.bubbleTexts && bubbleAreas == other.bubbleAreas;
+}
+
+TORVALEAudioProcessorEditor::PaintedState TORVALEAudioProcessorEditor::paintedState() const
+{
+    using namespace ControlGeometry;
+    PaintedState state;
+    state.controls = {handleCentreY(), pointerAngle (normalisedValue (attackSlider)),
+                      pointerAngle (normalisedValue (releaseSlider))};
+
+    const std::array<std::pair<const juce::Label*, bool>, 3> bubbles{
+        {{&attackBubble, showAttackBubble},
+         {&releaseBubble, showReleaseBubble},
+         {&thresholdBubble, showThresholdBubble}}};
+    for (size_t i = 0; i < bubbles.size(); ++i)
+        if (bubbles[i].second && bubbles[i].first->isVisible())
+        {
+            state.bubbleTexts[i] = bubbles[i].first->getText();
+            state.bubbleAreas[i] = bubbles[i].first->getBounds();
+        }
+    return state;
+}
+
+void TORVALEAudioProcessorEditor::repaintIfChanged()
+{
+    // A frame that would show the same controls and bubbles costs nothing; one that moves them is rare
+    // (a drag, automation, the start-up sweep) and redraws the window.
+    const auto state = paintedState();
+    if (stateRequested && state == requestedState)
+        return;
+
+    requestedState = state;
+    stateRequested = true;
     repaint();
 }
 
@@ -343,7 +398,7 @@ void TORVALEAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 
     setMouseCursor (ControlGeometry::isInLogoArea (e.getPosition()) ? juce::MouseCursor::PointingHandCursor
                                                                     : juce::MouseCursor::NormalCursor);
-    repaint();
+    repaintIfChanged();
 }
 
 void TORVALEAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
@@ -403,7 +458,7 @@ void TORVALEAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
     thresholdBubble.setText (ControlGeometry::valueText (thresholdSlider, ParameterSpecs::threshold.unit),
                              juce::dontSendNotification);
-    repaint();
+    repaintIfChanged();
 }
 
 void TORVALEAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
@@ -441,7 +496,7 @@ void TORVALEAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     }
 
-    repaint();
+    repaintIfChanged();
 }
 
 void TORVALEAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
@@ -456,5 +511,5 @@ void TORVALEAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
     showAttackBubble = false;
     showReleaseBubble = false;
     showThresholdBubble = false;
-    repaint();
+    repaintIfChanged();
 }

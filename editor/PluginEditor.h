@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <memory>
 
 // The plug-in window: a fixed 400 x 400 picture of the device whose handle and knob pointers are
@@ -98,6 +99,26 @@ private:
     // The face never changes and the controls only when a value moves: both are kept as ready pictures.
     EditorLayerCache faceLayer;
     EditorLayerCache controlsLayer;
+
+    // What the window's own drawing shows (the controls and the bubbles), as of the last repaint it
+    // asked for. The meter and the glow repaint their own changes.
+    struct PaintedState
+    {
+        EditorLayerCache::Key controls{};
+        std::array<juce::String, 3> bubbleTexts;
+        std::array<juce::Rectangle<int>, 3> bubbleAreas;
+
+        bool operator== (const PaintedState&) const;
+    };
+    PaintedState paintedState() const;
+    void repaintIfChanged();
+    PaintedState requestedState;
+    bool stateRequested = false;
+
+    // The window cut into the glow's area and the rest, for copying the layers piece by piece.
+    const juce::RectangleList<int>* layerPieces();
+    juce::RectangleList<int> glowAreaSeen;
+    juce::RectangleList<int> pieces;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TORVALEAudioProcessorEditor)
 };

@@ -1,5 +1,6 @@
 // The window keeps its face and its controls as ready pictures. What it paints from them must be what
 // drawing everything directly, frame after frame, would give: the same bytes, at every display scale.
+#include "../meter-glow/ComponentTestHelpers.h"
 #include "ControlDrawing.h"
 #include "ControlGeometry.h"
 #include "EditorFace.h"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace edtest;
 
@@ -56,6 +58,10 @@ TEST (EditorCache, CachedFramesMatchDirectDrawingAtEveryScale)
         OpenWindow w;
         if (!withPicture)
             EditorProbe::setBackgroundImage (w.window(), {});
+        // A first frame lets the glow find its area, which the window then copies its layers in pieces of.
+        static_cast<juce::Timer&> (*EditorProbe::glow (w.window())).timerCallback();
+        w.render();
+        ASSERT_FALSE (EditorProbe::glow (w.window())->getGlowArea().isEmpty());
 
         for (const float scale : {1.0f, 2.0f, 1.5f, 1.0f})
             for (const auto& v : sequence)
@@ -95,4 +101,45 @@ TEST (EditorCache, ControlsMovedByTheHostShowInTheNextFrame)
     EXPECT_GT (differingRows (before, after), 0);
     w.setHostValue (ParameterIDs::release, 200.0f);
     EXPECT_EQ (differingRows (before, w.render()), 0);
+}
+
+// The window's own drawing is repainted only when it would show something new: a steady window costs its
+// ticks nothing (the meter and the glow repaint their own changes), a control moved by the host or a
+// bubble that comes or goes repaints it.
+TEST (EditorCache, TicksRepaintTheWindowOnlyWhenWhatItDrawsChanges)
+{
+    OpenWindow w;
+    w.tick (2);
+    int repaints = 0;
+    juce::RectangleList<int> areas;
+    componenttest::countRepaints (w.window(), repaints, &areas);
+    const auto whole = w.window().getLocalBounds();
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool repaintsWindow;
+    };
+    const Step steps[] = {
+        {"steady", [] {}, false},
+        {"host moves release", [&] { w.setHostValue (ParameterIDs::release, 444.4f); }, true},
+        {"steady again", [] {}, false},
+        {"pointer onto the attack knob", [&] { w.move (200.0f, 182.0f); }, true},
+        {"pointer still there", [&] { w.move (201.0f, 182.0f); }, false},
+        {"pointer away", [&] { w.move (5.0f, 5.0f); }, true},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        repaints = 0;
+        areas.clear();
+        step.change();
+        w.tick (3);
+        EXPECT_EQ (areas.containsRectangle (whole), step.repaintsWindow);
+        if (!step.repaintsWindow)
+        {
+            EXPECT_EQ (repaints, 0);
+        }
+    }
 }

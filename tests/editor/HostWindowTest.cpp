@@ -1,5 +1,6 @@
 // The built VST3 module in a real host: JUCE's VST3 hosting loads it, opens its window on the X display,
 // lets it run, and the test grabs what the screen shows. Ten rounds of open, run, close and release.
+#include "CloseAfterPluginFds.h"
 #include "EditorProbe.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -11,9 +12,6 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -92,36 +90,6 @@ public:
         : format (f)
         , description (d)
     {
-        // JUCE 7's VST3 host deletes its run loop with the plug-in's window while the fd callbacks
-        // collected for the current poll round may still include the plug-in's own, which then run
-        // on the deleted loop. The loop calls a round's callbacks in fd order, so the window is
-        // closed from a callback on a pipe moved to a high fd: it runs after every plug-in fd.
-        int fds[2] = {-1, -1};
-        if (::pipe (fds) == 0)
-        {
-            closeReader = ::fcntl (fds[0], F_DUPFD_CLOEXEC, 1000);
-            closeWriter = fds[1];
-            ::close (fds[0]);
-            juce::LinuxEventLoop::registerFdCallback (closeReader,
-                                                      [this] (int fd)
-                                                      {
-                                                          char drained[16];
-                                                          [[maybe_unused]] auto n =
-                                                              ::read (fd, drained, sizeof (drained));
-                                                          closeNow();
-                                                      });
-        }
-    }
-
-    ~HostSession() override
-    {
-        if (closeReader >= 0)
-        {
-            juce::LinuxEventLoop::unregisterFdCallback (closeReader);
-            ::close (closeReader);
-        }
-        if (closeWriter >= 0)
-            ::close (closeWriter);
     }
 
     void run (int roundsToRun)
@@ -227,9 +195,7 @@ private:
                                  << (playing ? " while playing" : " while stopped");
 
         closeRequested = true;
-        const char byte = 1;
-        if (closeWriter < 0 || ::write (closeWriter, &byte, 1) != 1)
-            closeNow();
+        closer.request();
     }
 
     void closeNow()
@@ -258,8 +224,7 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::uint32 openedAt = 0;
     bool closeRequested = false;
-    int closeReader = -1;
-    int closeWriter = -1;
+    CloseAfterPluginFds closer{[this] { closeNow(); }};
 };
 } // namespace
 

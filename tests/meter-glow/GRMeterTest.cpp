@@ -176,31 +176,46 @@ TEST (GRMeter, RisesByFourFifthsAndFallsByHalfPerTick)
     }
 }
 
-TEST (GRMeter, RepaintsOnlyWhileMoreThanAHundredthOfADecibelAway)
+// Each tick repaints just the dots whose colour it changes: a fall from 10 dB halves the reading every
+// tick and stops costing anything once no dot changes any more, long before the display reaches 0.
+TEST (GRMeter, RepaintsExactlyTheDotsWhoseColourChanges)
 {
-    GRMeter meter;
-    meter.setBounds (0, 0, 20, 140);
-    settle (meter, 10.0f);
-
-    int repaints = 0;
-    countRepaints (meter, repaints);
-
-    meter.setGainReduction (0.0f);
-    EXPECT_EQ (repaints, 0) << "handing in a value does not repaint";
-
-    // 10 / 2^9 = 0.0195 is still out of reach; 10 / 2^10 = 0.0098 is close enough.
-    for (int tick = 1; tick <= 9; ++tick)
+    struct Move
     {
-        meter.timerCallback();
-        EXPECT_EQ (repaints, tick) << "tick " << tick;
+        float from, to;
+        int ticks;
+    };
+    for (const auto move :
+         {Move{10.0f, 0.0f, 20}, Move{0.0f, 12.0f, 12}, Move{12.0f, 3.5f, 15}, Move{3.5f, 22.0f, 10}})
+    {
+        SCOPED_TRACE (std::to_string (move.from) + " to " + std::to_string (move.to) + " dB");
+        // One meter is watched, its twin is rendered: the watcher stands in for the painting.
+        GRMeter watched, drawn;
+        for (auto* m : {&watched, &drawn})
+        {
+            m->setBounds (0, 0, 20, 140);
+            settle (*m, move.from);
+            m->setGainReduction (move.to);
+        }
+
+        int repaints = 0;
+        juce::RectangleList<int> areas;
+        countRepaints (watched, repaints, &areas);
+
+        int quietTicks = 0;
+        for (int tick = 1; tick <= move.ticks; ++tick)
+        {
+            SCOPED_TRACE ("tick " + std::to_string (tick));
+            const auto before = render (drawn);
+            areas.clear();
+            watched.timerCallback();
+            drawn.timerCallback();
+            const auto changed = changedPixels (before, render (drawn));
+            EXPECT_TRUE (repaintsCoverExactly (areas, changed));
+            quietTicks += areas.isEmpty() ? 1 : 0;
+        }
+        EXPECT_GT (quietTicks, 0) << "a settled or settling reading stops repainting";
     }
-
-    for (int tick = 10; tick <= 20; ++tick)
-        meter.timerCallback();
-
-    EXPECT_EQ (repaints, 9);
-    EXPECT_GT (meter.getDisplayDb(), 0.0f);
-    EXPECT_LE (meter.getDisplayDb(), 0.01f);
 }
 
 TEST (GRMeter, SteadyValueCausesNoRepaint)

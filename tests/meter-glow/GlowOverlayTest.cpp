@@ -95,8 +95,6 @@ TEST (GlowOverlay, OpeningFlashRisesPeaksAndHandsOverToTheFall)
 {
     GlowOverlay overlay ({});
     overlay.setSize (400, 400);
-    int repaints = 0;
-    countRepaints (overlay, repaints);
 
     overlay.triggerFlash();
     tick (overlay, 1);
@@ -125,8 +123,6 @@ TEST (GlowOverlay, OpeningFlashRisesPeaksAndHandsOverToTheFall)
         tick (overlay, 1);
         EXPECT_NEAR (overlay.getPulseIntensity(), before * 0.75f, 1.0e-6f) << "tick " << i;
     }
-
-    EXPECT_EQ (repaints, 40) << "every tick repaints";
 }
 
 TEST (GlowOverlay, PulseTargetsBreathingThenAFlashThatTakesOver)
@@ -586,4 +582,143 @@ TEST (GlowOverlay, AmbientGradientStops)
                                  {298, 102, 8, Hue::outer},   // 0.7
                                  {399, 0, 0, Hue::outer},     // beyond the radius
                              });
+}
+
+// A tick repaints only when its frame would differ from the last, and then only where the glow can show:
+// never over the panel. Through a flash, breathing, a pointer move and the long settling afterwards.
+TEST (GlowOverlay, TicksRepaintExactlyWhatChangesAndNeverThePanel)
+{
+    GlowOverlay watched ({}), drawn ({});
+    for (auto* overlay : {&watched, &drawn})
+    {
+        overlay->setMaskImage (panelMask());
+        overlay->setSize (400, 400);
+        overlay->setGlowPosition (0.1f, 0.9f);
+        overlay->triggerFlash();
+    }
+    render (drawn);
+
+    int repaints = 0;
+    juce::RectangleList<int> areas;
+    countRepaints (watched, repaints, &areas);
+
+    const auto step = [&] (int tick)
+    {
+        if (tick == 40 || tick == 120)
+            for (auto* overlay : {&watched, &drawn})
+                overlay->setBreathing (tick == 40);
+        if (tick == 60)
+            for (auto* overlay : {&watched, &drawn})
+                overlay->setGlowPosition (0.9f, 0.2f);
+        watched.timerCallback();
+        drawn.timerCallback();
+    };
+
+    // The first tick may repaint everything: the watched overlay has not painted, so has no feather mask yet.
+    step (0);
+    int quietTicks = 0;
+    for (int tick = 1; tick < 400; ++tick)
+    {
+        SCOPED_TRACE ("tick " + std::to_string (tick));
+        const auto before = render (drawn);
+        areas.clear();
+        if (tick == 1)
+            render (watched); // builds its mask as a paint would; the counter draws nothing
+        step (tick);
+        const auto after = render (drawn);
+
+        if (areas.isEmpty())
+        {
+            ++quietTicks;
+            ASSERT_TRUE (sameBytes (before, after)) << "a tick without a repaint must not change the frame";
+            continue;
+        }
+
+        ASSERT_FALSE (areas.containsPoint ({200, 200})) << "the panel is never repainted";
+        for (const auto& p : changedPixels (before, after))
+            ASSERT_TRUE (areas.containsRectangle (p)) << p.getPosition().toString();
+    }
+    EXPECT_GT (quietTicks, 100) << "a settled glow costs nothing";
+    EXPECT_EQ (watched.getGlowArea().getBounds(), drawn.getGlowArea().getBounds());
+}
+
+// The area ticks repaint holds every pixel the cut glow can show, and little else.
+TEST (GlowOverlay, GlowAreaCoversWhatTheMaskLetsShow)
+{
+    GlowOverlay overlay ({});
+    overlay.setMaskImage (panelMask());
+    overlay.setSize (400, 400);
+    tick (overlay, 1);
+    render (overlay);
+
+    const auto& area = overlay.getGlowArea();
+    const juce::Image::BitmapData factors (overlay.getFeatherMask(), juce::Image::BitmapData::readOnly);
+    long covered = 0, shown = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+        {
+            const auto inArea = area.containsPoint ({x, y});
+            covered += inArea ? 1 : 0;
+            if (*factors.getPixelPointer (x, y) != 0)
+            {
+                ++shown;
+                ASSERT_TRUE (inArea) << x << ", " << y;
+                // A pixel on every side, for the resampled factors of a denser display.
+                for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+                {
+                    if (juce::isPositiveAndBelow (x + dx, 400) && juce::isPositiveAndBelow (y + dy, 400))
+                    {
+                        ASSERT_TRUE (area.containsPoint ({x + dx, y + dy})) << x << ", " << y;
+                    }
+                }
+            }
+        }
+    EXPECT_LT (covered, shown + shown / 8) << "the area stays close to the margin around the panel";
+}
+
+// On a display with twice the pixels the glow is rendered at the display's size, not resampled: sharper,
+// but the same light in the same places. Averaged back down to the window's pixels it is the scale-1
+// picture within a few levels, and the panel stays untouched.
+TEST (GlowOverlay, AtScaleTwoItIsTheSamePictureRenderedSharper)
+{
+    GlowOverlay overlay ({});
+    overlay.setMaskImage (panelMask());
+    overlay.setSize (400, 400);
+    overlay.setGlowPosition (0.15f, 0.8f);
+    overlay.triggerFlash();
+    tick (overlay, 14);
+
+    const auto atOne = render (overlay);
+    juce::Image atTwo (juce::Image::ARGB, 800, 800, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (atTwo);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        overlay.paintEntireComponent (g, false);
+    }
+
+    int largest = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+        {
+            const juce::Image::BitmapData two (atTwo, juce::Image::BitmapData::readOnly);
+            int sum[4] = {};
+            for (auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
+            {
+                const auto* p =
+                    reinterpret_cast<const juce::PixelARGB*> (two.getPixelPointer (2 * x + dx, 2 * y + dy));
+                sum[0] += p->getAlpha();
+                sum[1] += p->getRed();
+                sum[2] += p->getGreen();
+                sum[3] += p->getBlue();
+            }
+            const auto one = storedPixel (atOne, x, y);
+            for (int c = 0; c < 4; ++c)
+                largest =
+                    std::max (largest, std::abs ((sum[c] + 2) / 4 - (int) ((one >> (24 - 8 * c)) & 0xff)));
+        }
+    EXPECT_LE (largest, 4);
+
+    for (auto p : {juce::Point<int> (400, 400), juce::Point<int> (200, 500), juce::Point<int> (600, 260)})
+        EXPECT_EQ (alphaAt (atTwo, p.x, p.y), 0) << "over the panel, " << p.toString();
+    EXPECT_GT (alphaAt (atTwo, 60, 700), 10) << "the glow shows where the pointer is";
 }

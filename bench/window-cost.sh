@@ -1,0 +1,20 @@
+#!/bin/sh
+# The open window's own cost, at display scales 1 and 2, for each build folder given (default
+# build/release): the built TORVALE.vst3 hosted by torvale-window-cost on an Xvfb display of its own.
+#
+#   bench/window-cost.sh [build-folder ...]
+#
+# ROUNDS and ROUND_SECONDS override the default 5 rounds of 4 s.
+set -eu
+
+[ $# -gt 0 ] || set -- build/release
+command -v xvfb-run > /dev/null || { echo "window-cost: xvfb-run is not installed" >&2; exit 2; }
+
+for build in "$@"; do
+    tool=$(find "$build/bench" -name torvale-window-cost -type f -perm -u+x 2> /dev/null | head -n 1)
+    [ -n "$tool" ] || { echo "window-cost: no torvale-window-cost in $build (build the torvale_window_cost target)" >&2; exit 2; }
+    for scale in 1 2; do
+        xvfb-run -a -s "-screen 0 1280x1024x24" \
+            "$tool" --scale "$scale" --rounds "${ROUNDS:-5}" --seconds "${ROUND_SECONDS:-4}"
+    done
+done

@@ -1,0 +1,471 @@
+// What the open window costs in a host-like process. The built VST3 module is loaded through JUCE's VST3
+// hosting, fed real-time-paced audio that opens and closes the gate on a thread of its own, under a play
+// head that reports playing; its editor is opened in a real window on the X display and closed again,
+// round after round. The window's cost is the process's CPU time minus the audio thread's, with the window
+// open minus with it closed, as a share of one core.
+//
+//   torvale-window-cost [--scale S] [--rounds N] [--seconds T] [--settle T] [module.vst3]
+//
+// Run it under xvfb-run with a screen large enough for the scaled window (bench/window-cost.sh does).
+#include "CloseAfterPluginFds.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <X11/Xlib.h>
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+double seconds (const timespec& t)
+{
+    return (double) t.tv_sec + (double) t.tv_nsec * 1.0e-9;
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_utime.tv_usec * 1.0e-6 +
+           (double) usage.ru_stime.tv_sec + (double) usage.ru_stime.tv_usec * 1.0e-6;
+}
+
+double wallSeconds()
+{
+    timespec t{};
+    clock_gettime (CLOCK_MONOTONIC, &t);
+    return seconds (t);
+}
+
+// utime + stime of another process, from /proc; negative when it cannot be read.
+double otherProcessCpuSeconds (int pid)
+{
+    if (pid <= 0)
+        return -1.0;
+
+    char path[64];
+    std::snprintf (path, sizeof (path), "/proc/%d/stat", pid);
+    const auto stat = juce::File (path).loadFileAsString();
+    const auto afterName = stat.fromLastOccurrenceOf (")", false, false);
+    juce::StringArray fields;
+    fields.addTokens (afterName, " ", "");
+    fields.removeEmptyStrings();
+    // Field 3 of the line is the state, the first one after the name; utime and stime are fields 14 and 15.
+    if (fields.size() < 13)
+        return -1.0;
+    return (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / (double) sysconf (_SC_CLK_TCK);
+}
+
+// The X server behind DISPLAY, when it is an Xvfb on this machine.
+int findXServer()
+{
+    const auto* display = std::getenv ("DISPLAY");
+    if (display == nullptr)
+        return -1;
+    const auto wanted = juce::String (display).upToFirstOccurrenceOf (".", false, false);
+
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto pid = entry.getFileName().getIntValue();
+        if (pid <= 0)
+            continue;
+        juce::MemoryBlock raw;
+        entry.getChildFile ("cmdline").loadFileAsData (raw);
+        juce::StringArray args;
+        for (const auto *p = static_cast<const char*> (raw.getData()), *end = p + raw.getSize(); p < end;
+             p += std::strlen (p) + 1)
+            args.add (p);
+        if (args.size() > 1 && args[0].endsWith ("Xvfb") && args.contains (wanted))
+            return pid;
+    }
+    return -1;
+}
+
+// A transport that is always rolling, as a host reports it during playback.
+class RollingTransport : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        const auto position = samples.load (std::memory_order_relaxed);
+        info.setIsPlaying (true);
+        info.setTimeInSamples (position);
+        info.setTimeInSeconds ((double) position / sampleRate);
+        info.setBpm (120.0);
+        return info;
+    }
+
+    std::atomic<juce::int64> samples{0};
+};
+
+// Plays 512-sample blocks at the pace of a 48 kHz device: 0.6 s of a tone at -12 dBFS, then 0.9 s of
+// silence, so the gate opens, holds, ramps and closes, and the meter and the glow keep moving.
+class AudioThread
+{
+public:
+    AudioThread (juce::AudioPluginInstance& p, RollingTransport& t)
+        : plugin (p)
+        , transport (t)
+    {
+        thread = std::thread ([this] { run(); });
+        while (!clockReady.load())
+            std::this_thread::yield();
+    }
+
+    ~AudioThread()
+    {
+        stop.store (true);
+        thread.join();
+    }
+
+    // CPU time the audio thread has used so far.
+    double cpuSeconds() const
+    {
+        timespec t{};
+        clock_gettime (cpuClock, &t);
+        return seconds (t);
+    }
+
+    int lateBlocks() const { return late.load(); }
+
+private:
+    void run()
+    {
+        pthread_getcpuclockid (pthread_self(), &cpuClock);
+        clockReady.store (true);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto cycle = (juce::int64) (1.5 * sampleRate);
+        const auto toneLength = (juce::int64) (0.6 * sampleRate);
+        const auto amplitude = std::pow (10.0f, -12.0f / 20.0f);
+        juce::int64 position = 0;
+
+        timespec next{};
+        clock_gettime (CLOCK_MONOTONIC, &next);
+        const auto period = (long) std::lround (1.0e9 * blockSize / sampleRate);
+
+        while (!stop.load())
+        {
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const auto n = position + i;
+                const auto value = (n % cycle) < toneLength
+                                       ? amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi *
+                                                                       220.0 * (double) n / sampleRate)
+                                       : 0.0f;
+                buffer.setSample (0, i, value);
+                buffer.setSample (1, i, value);
+            }
+
+            transport.samples.store (position, std::memory_order_relaxed);
+            plugin.processBlock (buffer, midi);
+            position += blockSize;
+
+            next.tv_nsec += period;
+            while (next.tv_nsec >= 1000000000L)
+            {
+                next.tv_nsec -= 1000000000L;
+                ++next.tv_sec;
+            }
+            timespec now{};
+            clock_gettime (CLOCK_MONOTONIC, &now);
+            if (seconds (now) > seconds (next))
+                late.fetch_add (1);
+            clock_nanosleep (CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        }
+    }
+
+    juce::AudioPluginInstance& plugin;
+    RollingTransport& transport;
+    clockid_t cpuClock{};
+    std::atomic<bool> clockReady{false};
+    std::atomic<bool> stop{false};
+    std::atomic<int> late{0};
+    std::thread thread;
+};
+
+struct Settings
+{
+    juce::String module;
+    float scale = 1.0f;
+    int rounds = 5;
+    double measureSeconds = 4.0;
+    double settleSeconds = 1.0;
+};
+
+struct Sample
+{
+    double ownCpu = 0.0; // process minus audio thread, seconds
+    double serverCpu = 0.0;
+    double wall = 0.0;
+};
+
+// Drives the rounds from the message loop, as a host's own event loop would: per round, a measured stretch
+// with the window closed and one with it open, each after a settling time.
+class Session : private juce::Timer
+{
+public:
+    Session (juce::AudioPluginInstance& p, const Settings& s, const AudioThread& a, int server)
+        : plugin (p)
+        , settings (s)
+        , audio (a)
+        , xServer (server)
+    {
+    }
+
+    void run()
+    {
+        phaseStart = wallSeconds();
+        startTimer (20);
+        juce::MessageManager::getInstance()->runDispatchLoop();
+    }
+
+    std::vector<Sample> closed, open;
+    juce::String windowSize;
+
+private:
+    enum class Phase
+    {
+        closedSettling,
+        closedMeasuring,
+        openSettling,
+        openMeasuring,
+        closing
+    };
+
+    Sample now() const
+    {
+        return {processCpuSeconds() - audio.cpuSeconds(), otherProcessCpuSeconds (xServer), wallSeconds()};
+    }
+
+    static Sample since (const Sample& start, const Sample& end)
+    {
+        return {end.ownCpu - start.ownCpu, end.serverCpu - start.serverCpu, end.wall - start.wall};
+    }
+
+    void timerCallback() override
+    {
+        const auto elapsed = wallSeconds() - phaseStart;
+        switch (phase)
+        {
+            case Phase::closedSettling:
+                if (elapsed >= settings.settleSeconds)
+                    begin (Phase::closedMeasuring);
+                break;
+            case Phase::closedMeasuring:
+                if (elapsed >= settings.measureSeconds)
+                {
+                    closed.push_back (since (mark, now()));
+                    openWindow();
+                    begin (Phase::openSettling);
+                }
+                break;
+            case Phase::openSettling:
+                if (elapsed >= settings.settleSeconds)
+                    begin (Phase::openMeasuring);
+                break;
+            case Phase::openMeasuring:
+                if (elapsed >= settings.measureSeconds)
+                {
+                    open.push_back (since (mark, now()));
+                    phase = Phase::closing;
+                    closer.request();
+                }
+                break;
+            case Phase::closing:
+                break;
+        }
+    }
+
+    void begin (Phase next)
+    {
+        phase = next;
+        phaseStart = wallSeconds();
+        mark = now();
+    }
+
+    void openWindow()
+    {
+        editor.reset (plugin.createEditorIfNeeded());
+        if (editor == nullptr)
+        {
+            std::fprintf (stderr, "window-cost: the plug-in opened no editor\n");
+            std::exit (1);
+        }
+        editor->addToDesktop (0);
+        editor->setTopLeftPosition (20, 20);
+        editor->setVisible (true);
+        if (std::abs (settings.scale - 1.0f) > 1.0e-6f)
+            editor->setScaleFactor (settings.scale);
+        windowSize = juce::String (editor->getWidth()) + " x " + juce::String (editor->getHeight());
+    }
+
+    void closeWindow()
+    {
+        if (phase != Phase::closing)
+            return;
+
+        editor->setVisible (false);
+        editor->removeFromDesktop();
+        editor.reset();
+
+        if ((int) open.size() == settings.rounds)
+        {
+            stopTimer();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+            return;
+        }
+        begin (Phase::closedSettling);
+    }
+
+    juce::AudioPluginInstance& plugin;
+    const Settings& settings;
+    const AudioThread& audio;
+    const int xServer;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    Phase phase = Phase::closedSettling;
+    double phaseStart = 0.0;
+    Sample mark;
+    CloseAfterPluginFds closer{[this] { closeWindow(); }};
+};
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    const auto n = values.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// The host owns the X error policy; Xlib's default handler would end the process over requests that name
+// atoms a display without a window manager does not have.
+int ignoreXError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+Settings parse (int argc, char** argv)
+{
+    Settings s;
+#ifdef TORVALE_VST3_BUNDLE
+    s.module = TORVALE_VST3_BUNDLE;
+#endif
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        const auto value = [&] { return i + 1 < argc ? juce::String (argv[++i]) : juce::String(); };
+        if (arg == "--scale")
+            s.scale = value().getFloatValue();
+        else if (arg == "--rounds")
+            s.rounds = value().getIntValue();
+        else if (arg == "--seconds")
+            s.measureSeconds = value().getDoubleValue();
+        else if (arg == "--settle")
+            s.settleSeconds = value().getDoubleValue();
+        else if (!arg.startsWith ("-"))
+            s.module = arg;
+        else
+        {
+            std::fprintf (stderr, "window-cost: unknown option %s\n", argv[i]);
+            std::exit (2);
+        }
+    }
+    if (s.scale <= 0.0f || s.rounds < 1 || s.measureSeconds <= 0.0)
+    {
+        std::fprintf (stderr, "window-cost: scale, rounds and seconds must be positive\n");
+        std::exit (2);
+    }
+    return s;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto settings = parse (argc, argv);
+    if (std::getenv ("DISPLAY") == nullptr)
+    {
+        std::fprintf (stderr, "window-cost: needs an X display (run under xvfb-run)\n");
+        return 2;
+    }
+    XInitThreads();
+    XSetErrorHandler (ignoreXError);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, settings.module);
+    if (types.isEmpty())
+    {
+        std::fprintf (stderr, "window-cost: no plug-in in %s\n", settings.module.toRawUTF8());
+        return 1;
+    }
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+    if (plugin == nullptr)
+    {
+        std::fprintf (stderr, "window-cost: %s\n", error.toRawUTF8());
+        return 1;
+    }
+
+    RollingTransport transport;
+    plugin->setPlayHead (&transport);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    const auto xServer = findXServer();
+    std::vector<double> own, server;
+    int lateBlocks = 0;
+    juce::String windowSize;
+    {
+        AudioThread audio (*plugin, transport);
+        Session session (*plugin, settings, audio, xServer);
+        session.run();
+        lateBlocks = audio.lateBlocks();
+        windowSize = session.windowSize;
+
+        for (size_t i = 0; i < session.open.size(); ++i)
+        {
+            const auto& c = session.closed[i];
+            const auto& o = session.open[i];
+            own.push_back (100.0 * (o.ownCpu / o.wall - c.ownCpu / c.wall));
+            server.push_back (100.0 * (o.serverCpu / o.wall - c.serverCpu / c.wall));
+        }
+    }
+
+    plugin->releaseResources();
+    plugin->setPlayHead (nullptr);
+    plugin.reset();
+
+    const auto [ownLow, ownHigh] = std::minmax_element (own.begin(), own.end());
+    std::printf ("JUCE %d.%d.%d, scale %g, window %s, %d rounds of %g s\n", JUCE_MAJOR_VERSION,
+                 JUCE_MINOR_VERSION, JUCE_BUILDNUMBER, (double) settings.scale, windowSize.toRawUTF8(),
+                 settings.rounds, settings.measureSeconds);
+    std::printf ("  window's own cost: median %.2f %% of one core (rounds %.2f to %.2f)\n", median (own),
+                 *ownLow, *ownHigh);
+    if (xServer > 0)
+    {
+        const auto [low, high] = std::minmax_element (server.begin(), server.end());
+        std::printf ("  X server (pid %d):  median %.2f %% of one core (rounds %.2f to %.2f)\n", xServer,
+                     median (server), *low, *high);
+    }
+    if (lateBlocks > 0)
+        std::printf ("  %d audio blocks started late\n", lateBlocks);
+    return 0;
+}
