@@ -110,23 +110,9 @@ protected:
         return instance;
     }
 
-    // Runs audio through a hosted instance block by block, as a host's audio callback would.
     static Channels process (juce::AudioPluginInstance& instance, const Channels& input, int blockSize)
     {
-        Channels output = input;
-        std::vector<float*> pointers (input.size());
-        juce::MidiBuffer midi;
-        const int numSamples = (int) input.front().size();
-
-        for (int start = 0; start < numSamples; start += blockSize)
-        {
-            const int count = std::min (blockSize, numSamples - start);
-            for (size_t ch = 0; ch < output.size(); ++ch)
-                pointers[ch] = output[ch].data() + start;
-            juce::AudioBuffer<float> buffer (pointers.data(), (int) pointers.size(), count);
-            instance.processBlock (buffer, midi);
-        }
-        return output;
+        return runHosted (instance, input, blockSize);
     }
 
     // LV2 lists a plug-in's parameters as an unordered set, so hosts order them as they like (this
@@ -323,20 +309,9 @@ TEST_F (JuceHostedLv2, DamagedOrForeignStateChangesNothing)
     // Values a state would bring if it were wrongly accepted.
     const auto intruder = processorStateBlock (-20.0f, 40.0f, 400.0f);
 
-    auto patched = [&intruder] (size_t offset, char value)
-    {
-        auto copy = intruder;
-        copy[offset] = value;
-        return copy;
-    };
-
-    auto zeroLength = intruder;
-    std::fill (zeroLength.begin() + 4, zeroLength.begin() + 8, 0);
-
-    std::vector<char> randomBytes (2048);
-    juce::Random random (42);
-    for (auto& b : randomBytes)
-        b = (char) random.nextInt (256);
+    auto patched = [&intruder] (size_t offset, char value) { return withByte (intruder, offset, value); };
+    const auto zeroLength = withStoredLengthZero (intruder);
+    const auto randomBytes = randomBlock (2048, 42);
 
     const std::vector<char> halfBlock (intruder.begin(),
                                        intruder.begin() + (std::ptrdiff_t) intruder.size() / 2);

@@ -40,23 +40,9 @@ protected:
         return instance;
     }
 
-    // Runs audio through a hosted instance block by block, as a host's audio callback would.
     static Channels process (juce::AudioPluginInstance& instance, const Channels& input, int blockSize)
     {
-        Channels output = input;
-        std::vector<float*> pointers (input.size());
-        juce::MidiBuffer midi;
-        const int numSamples = (int) input.front().size();
-
-        for (int start = 0; start < numSamples; start += blockSize)
-        {
-            const int count = std::min (blockSize, numSamples - start);
-            for (size_t ch = 0; ch < output.size(); ++ch)
-                pointers[ch] = output[ch].data() + start;
-            juce::AudioBuffer<float> buffer (pointers.data(), (int) pointers.size(), count);
-            instance.processBlock (buffer, midi);
-        }
-        return output;
+        return runHosted (instance, input, blockSize);
     }
 
     static void prepare (juce::AudioPluginInstance& instance, int numChannels, double sampleRate,

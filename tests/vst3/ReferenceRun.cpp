@@ -3,6 +3,8 @@
 #include "AudioTestHelpers.h"
 #include "PluginProcessor.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <algorithm>
 
 Channels gateWorkout (int numChannels, double sampleRate)
@@ -26,6 +28,24 @@ Channels gateWorkout (int numChannels, double sampleRate)
     }
 
     return channels;
+}
+
+Channels runHosted (juce::AudioPluginInstance& instance, const Channels& input, int blockSize)
+{
+    Channels output = input;
+    std::vector<float*> pointers (input.size());
+    juce::MidiBuffer midi;
+    const int numSamples = (int) input.front().size();
+
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        const int count = std::min (blockSize, numSamples - start);
+        for (size_t ch = 0; ch < output.size(); ++ch)
+            pointers[ch] = output[ch].data() + start;
+        juce::AudioBuffer<float> buffer (pointers.data(), (int) pointers.size(), count);
+        instance.processBlock (buffer, midi);
+    }
+    return output;
 }
 
 Channels runInProcess (const std::vector<char>& state, const Channels& input, double sampleRate,

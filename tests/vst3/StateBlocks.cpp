@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -88,4 +89,25 @@ std::vector<char> privateDataWithBypass (bool bypassed)
     tree.writeToStream (out);
     const auto* begin = static_cast<const char*> (out.getData());
     return {begin, begin + out.getDataSize()};
+}
+
+std::vector<char> withByte (std::vector<char> block, size_t offset, char value)
+{
+    block.at (offset) = value;
+    return block;
+}
+
+std::vector<char> withStoredLengthZero (std::vector<char> block)
+{
+    std::fill (block.begin() + 4, block.begin() + 8, 0);
+    return block;
+}
+
+std::vector<char> randomBlock (size_t size, int seed)
+{
+    std::vector<char> bytes (size);
+    juce::Random random (seed);
+    for (auto& b : bytes)
+        b = (char) random.nextInt (256);
+    return bytes;
 }

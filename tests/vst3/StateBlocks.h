@@ -1,10 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
 // The processor's state block as the in-process processor writes it, for the given plain values.
 std::vector<char> processorStateBlock (float thresholdDb, float attackMs, float releaseMs);
+
+// Damaged copies of a state block: one byte changed, the stored length zeroed; and noise.
+std::vector<char> withByte (std::vector<char> block, size_t offset, char value);
+std::vector<char> withStoredLengthZero (std::vector<char> block);
+std::vector<char> randomBlock (size_t size, int seed);
 
 // A saved VST3 state taken apart along the framework's private-data trailer: the processor's
 // block, a 64-bit zero, the private data, its 64-bit size, then "JUCEPrivateData".

@@ -180,20 +180,9 @@ TEST_F (Vst3State, DamagedOrForeignStateChangesNothing)
         "<PARAM id=\"release\" value=\"400.0\"/>";
     const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
-    auto patched = [&intruder] (size_t offset, char value)
-    {
-        auto copy = intruder;
-        copy[offset] = value;
-        return copy;
-    };
-
-    auto zeroLength = intruder;
-    std::fill (zeroLength.begin() + 4, zeroLength.begin() + 8, 0);
-
-    std::vector<char> randomBytes (2048);
-    juce::Random random (42);
-    for (auto& b : randomBytes)
-        b = (char) random.nextInt (256);
+    auto patched = [&intruder] (size_t offset, char value) { return withByte (intruder, offset, value); };
+    const auto zeroLength = withStoredLengthZero (intruder);
+    const auto randomBytes = randomBlock (2048, 42);
 
     std::vector<char> vst2Bank = bytesOf ("CcnK");
     vst2Bank.resize (160, 0);
