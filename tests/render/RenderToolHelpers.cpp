@@ -100,6 +100,8 @@ struct UnprivilegedCopy
     juce::File tool = folder / toolExecutable().getFileName();
     juce::File plugin = folder / builtPlugin().getFileName();
     juce::String problem;
+    // NAME=value settings for env: sanitizer options whose suppression files are copied here too.
+    std::vector<std::string> environment;
 
     UnprivilegedCopy()
     {
@@ -112,6 +114,7 @@ struct UnprivilegedCopy
         }
         openToAll (tool);
         openToAll (plugin);
+        copySuppressionFiles();
 
         // The copies sit in the temporary folder, which TMPDIR may place where "nobody" cannot go.
         auto probe = asNobody();
@@ -121,6 +124,32 @@ struct UnprivilegedCopy
         if (runProcess (folder.get(), probe).exitCode != 0)
             problem = "user nobody cannot reach " + folder.get().getFullPathName() +
                       " (set TMPDIR to a folder every user can enter)";
+    }
+
+    // A sanitizer build's tool reads its suppression files at start-up and aborts when it can't.
+    void copySuppressionFiles()
+    {
+        for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        {
+            const char* value = ::getenv (name);
+            if (value == nullptr)
+                continue;
+            juce::StringArray options;
+            options.addTokens (value, ":", "");
+            for (auto& option : options)
+            {
+                if (!option.startsWith ("suppressions="))
+                    continue;
+                const juce::File original (option.fromFirstOccurrenceOf ("=", false, false));
+                const auto copy = folder / (juce::String (name).toLowerCase() + "-" + original.getFileName());
+                if (original.copyFileTo (copy))
+                {
+                    ::chmod (copy.getFullPathName().toRawUTF8(), 0644);
+                    option = "suppressions=" + copy.getFullPathName();
+                }
+            }
+            environment.push_back (std::string (name) + "=" + options.joinIntoString (":").toStdString());
+        }
     }
 };
 
@@ -146,9 +175,11 @@ ToolResult runTool (const juce::File& folder, const juce::StringArray& args, Run
     if (who == RunAs::unprivileged && ::geteuid() == 0)
     {
         argv = asNobody();
-        argv.push_back (unprivilegedCopy().tool.getFullPathName().toStdString());
+        const auto& copy = unprivilegedCopy();
+        argv.insert (argv.end(), copy.environment.begin(), copy.environment.end());
+        argv.push_back (copy.tool.getFullPathName().toStdString());
         argv.push_back ("--plugin");
-        argv.push_back (unprivilegedCopy().plugin.getFullPathName().toStdString());
+        argv.push_back (copy.plugin.getFullPathName().toStdString());
     }
     else
     {
