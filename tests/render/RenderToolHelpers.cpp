@@ -37,9 +37,10 @@ const char* const setpriv = "/usr/bin/setpriv";
 std::vector<std::string> asNobody()
 {
     // The display's credentials belong to root; without them the X library complains on
-    // stderr, and the tool has no use for a display anyway.
+    // stderr, and the tool has no use for a display anyway. The framework tries :0 when DISPLAY
+    // is unset, so it gets a display number no server listens on.
     std::vector<std::string> argv{setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
-    argv.insert (argv.end(), {"/usr/bin/env", "-u", "DISPLAY", "-u", "XAUTHORITY"});
+    argv.insert (argv.end(), {"/usr/bin/env", "-u", "XAUTHORITY", "DISPLAY=:65535"});
     return argv;
 }
 
