@@ -253,6 +253,19 @@ double closedOnlyCpu (const Sample& closed, const Sample& open)
     return seconds;
 }
 
+// Open minus closed, as a share of one core, for the threads alive through both stretches: the message
+// thread's (the process's first) and the others' together.
+std::pair<double, double> persistentThreadsCost (const Sample& closed, const Sample& open)
+{
+    const auto messageThread = (int) getpid();
+    auto message = 0.0, others = 0.0;
+    for (const auto& [tid, cpu] : open.threads)
+        if (const auto before = closed.threads.find (tid); before != closed.threads.end())
+            (tid == messageThread ? message : others) +=
+                100.0 * (cpu / open.wall - before->second / closed.wall);
+    return {message, others};
+}
+
 // Drives the rounds from the message loop, as a host's own event loop would: per round, a measured stretch
 // with the window closed and one with it open, each after a settling time.
 class Session : private juce::Timer
@@ -472,7 +485,7 @@ int main (int argc, char** argv)
     plugin->prepareToPlay (sampleRate, blockSize);
 
     const auto xServer = findXServer();
-    std::vector<double> own, server, withoutClosedOnly, closedOnly;
+    std::vector<double> own, server, withoutClosedOnly, closedOnly, messageThread, otherThreads;
     int lateBlocks = 0;
     juce::String windowSize;
     {
@@ -489,6 +502,9 @@ int main (int argc, char** argv)
             own.push_back (100.0 * (o.ownCpu / o.wall - c.ownCpu / c.wall));
             closedOnly.push_back (100.0 * closedOnlyCpu (c, o) / c.wall);
             withoutClosedOnly.push_back (own.back() + closedOnly.back());
+            const auto [message, others] = persistentThreadsCost (c, o);
+            messageThread.push_back (message);
+            otherThreads.push_back (others);
             server.push_back (100.0 * (o.serverCpu / o.wall - c.serverCpu / c.wall));
         }
     }
@@ -508,6 +524,9 @@ int main (int argc, char** argv)
     std::printf ("  without threads that run only while it is closed: median %.2f %% (rounds %.2f to %.2f); "
                  "those threads: median %.2f %%\n",
                  median (withoutClosedOnly), *withoutLow, *withoutHigh, median (closedOnly));
+    std::printf (
+        "  of which the message thread: median %.2f %%, the other threads (timers): median %.2f %%\n",
+        median (messageThread), median (otherThreads));
     if (xServer > 0)
     {
         const auto [low, high] = std::minmax_element (server.begin(), server.end());
