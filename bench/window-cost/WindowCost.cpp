@@ -2,7 +2,9 @@
 // hosting, fed real-time-paced audio that opens and closes the gate on a thread of its own, under a play
 // head that reports playing; its editor is opened in a real window on the X display and closed again,
 // round after round. The window's cost is the process's CPU time minus the audio thread's, with the window
-// open minus with it closed, as a share of one core.
+// open minus with it closed, as a share of one core. A thread that runs only while the window is closed (a
+// plug-in's own message loop, which stops when the host hands it the window's run loop) lowers that figure
+// by what it cost: the figure without such threads is given too, with their share.
 //
 //   torvale-window-cost [--scale S] [--rounds N] [--seconds T] [--settle T] [module.vst3]
 //
@@ -18,12 +20,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <sys/syscall.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -70,6 +75,22 @@ double otherProcessCpuSeconds (int pid)
     if (fields.size() < 13)
         return -1.0;
     return (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / (double) sysconf (_SC_CLK_TCK);
+}
+
+// CPU seconds of each of this process's threads, by thread id.
+std::map<int, double> threadCpuSeconds()
+{
+    std::map<int, double> times;
+    for (const auto& task :
+         juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        // The first field of schedstat is the time spent on a CPU, in nanoseconds.
+        const auto stat = task.getChildFile ("schedstat").loadFileAsString();
+        if (stat.isNotEmpty())
+            times[task.getFileName().getIntValue()] =
+                stat.upToFirstOccurrenceOf (" ", false, false).getDoubleValue() * 1.0e-9;
+    }
+    return times;
 }
 
 // The X server behind DISPLAY, when it is an Xvfb on this machine.
@@ -144,11 +165,13 @@ public:
     }
 
     int lateBlocks() const { return late.load(); }
+    int threadId() const { return tid.load(); }
 
 private:
     void run()
     {
         pthread_getcpuclockid (pthread_self(), &cpuClock);
+        tid.store ((int) syscall (SYS_gettid));
         clockReady.store (true);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
@@ -199,6 +222,7 @@ private:
     std::atomic<bool> clockReady{false};
     std::atomic<bool> stop{false};
     std::atomic<int> late{0};
+    std::atomic<int> tid{0};
     std::thread thread;
 };
 
@@ -216,7 +240,31 @@ struct Sample
     double ownCpu = 0.0; // process minus audio thread, seconds
     double serverCpu = 0.0;
     double wall = 0.0;
+    std::map<int, double> threads; // seconds by thread id: a stretch's holds the threads alive all through it
 };
+
+// CPU seconds of the threads in a closed stretch that are not alive all through the open one.
+double closedOnlyCpu (const Sample& closed, const Sample& open)
+{
+    auto seconds = 0.0;
+    for (const auto& [tid, cpu] : closed.threads)
+        if (open.threads.count (tid) == 0)
+            seconds += cpu;
+    return seconds;
+}
+
+// Open minus closed, as a share of one core, for the threads alive through both stretches: the message
+// thread's (the process's first) and the others' together.
+std::pair<double, double> persistentThreadsCost (const Sample& closed, const Sample& open)
+{
+    const auto messageThread = (int) getpid();
+    auto message = 0.0, others = 0.0;
+    for (const auto& [tid, cpu] : open.threads)
+        if (const auto before = closed.threads.find (tid); before != closed.threads.end())
+            (tid == messageThread ? message : others) +=
+                100.0 * (cpu / open.wall - before->second / closed.wall);
+    return {message, others};
+}
 
 // Drives the rounds from the message loop, as a host's own event loop would: per round, a measured stretch
 // with the window closed and one with it open, each after a settling time.
@@ -253,12 +301,19 @@ private:
 
     Sample now() const
     {
-        return {processCpuSeconds() - audio.cpuSeconds(), otherProcessCpuSeconds (xServer), wallSeconds()};
+        auto threads = threadCpuSeconds();
+        threads.erase (audio.threadId());
+        return {processCpuSeconds() - audio.cpuSeconds(), otherProcessCpuSeconds (xServer), wallSeconds(),
+                std::move (threads)};
     }
 
     static Sample since (const Sample& start, const Sample& end)
     {
-        return {end.ownCpu - start.ownCpu, end.serverCpu - start.serverCpu, end.wall - start.wall};
+        Sample stretch{end.ownCpu - start.ownCpu, end.serverCpu - start.serverCpu, end.wall - start.wall, {}};
+        for (const auto& [tid, cpu] : end.threads)
+            if (const auto before = start.threads.find (tid); before != start.threads.end())
+                stretch.threads[tid] = cpu - before->second;
+        return stretch;
     }
 
     void timerCallback() override
@@ -430,7 +485,7 @@ int main (int argc, char** argv)
     plugin->prepareToPlay (sampleRate, blockSize);
 
     const auto xServer = findXServer();
-    std::vector<double> own, server;
+    std::vector<double> own, server, withoutClosedOnly, closedOnly, messageThread, otherThreads;
     int lateBlocks = 0;
     juce::String windowSize;
     {
@@ -445,6 +500,11 @@ int main (int argc, char** argv)
             const auto& c = session.closed[i];
             const auto& o = session.open[i];
             own.push_back (100.0 * (o.ownCpu / o.wall - c.ownCpu / c.wall));
+            closedOnly.push_back (100.0 * closedOnlyCpu (c, o) / c.wall);
+            withoutClosedOnly.push_back (own.back() + closedOnly.back());
+            const auto [message, others] = persistentThreadsCost (c, o);
+            messageThread.push_back (message);
+            otherThreads.push_back (others);
             server.push_back (100.0 * (o.serverCpu / o.wall - c.serverCpu / c.wall));
         }
     }
@@ -459,6 +519,14 @@ int main (int argc, char** argv)
                  settings.rounds, settings.measureSeconds);
     std::printf ("  window's own cost: median %.2f %% of one core (rounds %.2f to %.2f)\n", median (own),
                  *ownLow, *ownHigh);
+    const auto [withoutLow, withoutHigh] =
+        std::minmax_element (withoutClosedOnly.begin(), withoutClosedOnly.end());
+    std::printf ("  without threads that run only while it is closed: median %.2f %% (rounds %.2f to %.2f); "
+                 "those threads: median %.2f %%\n",
+                 median (withoutClosedOnly), *withoutLow, *withoutHigh, median (closedOnly));
+    std::printf (
+        "  of which the message thread: median %.2f %%, the other threads (timers): median %.2f %%\n",
+        median (messageThread), median (otherThreads));
     if (xServer > 0)
     {
         const auto [low, high] = std::minmax_element (server.begin(), server.end());
