@@ -43,7 +43,7 @@ private:
     std::map<std::string, LV2_URID> ids;
 };
 
-// An atom sequence buffer, aligned as the atom specification wants.
+// An atom sequence buffer, aligned as LV2's atom extension requires.
 struct AtomBuffer
 {
     explicit AtomBuffer (size_t bytes)
