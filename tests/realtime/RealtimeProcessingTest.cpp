@@ -38,4 +38,4 @@ TEST_P (RealtimeProcessing, MakesNoUnsafeCall)
 }
 
 INSTANTIATE_TEST_SUITE_P (Scenarios, RealtimeProcessing, ::testing::ValuesIn (processingscenarios::all()),
-                          [] (const auto& info) { return info.param.name(); });
+                          [] (const auto& scenario) { return scenario.param.name(); });
