@@ -36,16 +36,8 @@ add_custom_command(TARGET TORVALE_LV2 POST_BUILD
             -P "${CMAKE_CURRENT_LIST_DIR}/LV2Describe.cmake"
     VERBATIM)
 
-# Only the two descriptors leave the module, for the same reason as in the VST3 module.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_SYSTEM_NAME MATCHES ".*BSD")
-    set(torvale_lv2_exports "${CMAKE_CURRENT_LIST_DIR}/LV2Exports.map")
-    target_link_options(TORVALE_LV2 PRIVATE "LINKER:--version-script=${torvale_lv2_exports}")
-    set_property(TARGET TORVALE_LV2 APPEND PROPERTY LINK_DEPENDS "${torvale_lv2_exports}")
-
-    if(TORVALE_SANITIZE OR TORVALE_FUZZ)
-        target_link_options(TORVALE_LV2 PRIVATE "LINKER:-z,undefs")
-    endif()
-endif()
+# Only the two descriptors leave the module.
+torvale_limit_module_exports(TORVALE_LV2 "${CMAKE_CURRENT_LIST_DIR}/LV2Exports.map")
 
 # System-wide: cmake --install <build> --component lv2 puts TORVALE.lv2 into <prefix>/lib/lv2, a
 # folder on the LV2 hosts' default search path (/usr/lib/lv2, /usr/local/lib/lv2).

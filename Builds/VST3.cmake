@@ -57,19 +57,8 @@ target_include_directories(TORVALE PUBLIC
     "${CMAKE_SOURCE_DIR}/audio-engine"
     "${CMAKE_SOURCE_DIR}/editor")
 
-# Only the three entry points leave the module: a host that carries its own JUCE (or its own
-# C++ runtime templates) must never have its symbols interposed by ours, nor ours by its.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_SYSTEM_NAME MATCHES ".*BSD")
-    set(torvale_vst3_exports "${CMAKE_CURRENT_LIST_DIR}/VST3Exports.map")
-    target_link_options(TORVALE_VST3 PRIVATE "LINKER:--version-script=${torvale_vst3_exports}")
-    set_property(TARGET TORVALE_VST3 APPEND PROPERTY LINK_DEPENDS "${torvale_vst3_exports}")
-
-    if(TORVALE_SANITIZE OR TORVALE_FUZZ)
-        # clang puts the sanitizer runtimes into executables only: the module leaves their
-        # symbols to the host that loads it, so JUCE's --no-undefined is lifted for it.
-        target_link_options(TORVALE_VST3 PRIVATE "LINKER:-z,undefs")
-    endif()
-endif()
+# Only the three entry points leave the module.
+torvale_limit_module_exports(TORVALE_VST3 "${CMAKE_CURRENT_LIST_DIR}/VST3Exports.map")
 
 # The bundle folder around the module, for the install steps and the tests.
 set(TORVALE_VST3_BUNDLE_DIR "$<TARGET_FILE_DIR:TORVALE_VST3>/../..")
