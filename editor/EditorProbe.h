@@ -8,8 +8,10 @@ struct EditorProbe
 {
     using Editor = TORVALEAudioProcessorEditor;
 
-    // One tick of the window's own 33 ms timer.
-    static void tick (Editor& e) { e.timerCallback(); }
+    // The window's own step of a 33 ms tick; the tests step the meter and the glow as they need.
+    static void tick (Editor& e) { e.stepWindow(); }
+    // A whole tick, as the timer runs it: the window's step, then the meter's and the glow's.
+    static void frame (Editor& e) { e.timerCallback(); }
     static bool isTimerRunning (const Editor& e) { return e.isTimerRunning(); }
     static int getTimerInterval (const Editor& e) { return e.getTimerInterval(); }
 

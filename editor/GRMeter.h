@@ -3,7 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Column of dots showing the gate's gain reduction over a fixed 0-20 dB scale, lit from the top.
-// Smooths the value it is handed on its own 33 ms timer and repaints only the dots whose colour changes.
+// Smooths the value it is handed on its own 33 ms timer (a window that owns it may step it on its own
+// tick instead) and repaints only the dots whose colour changes.
 class GRMeter : public juce::Component, public juce::Timer
 {
 public:

@@ -108,8 +108,15 @@ TORVALEAudioProcessorEditor::TORVALEAudioProcessorEditor (TORVALEAudioProcessor&
     glow->toFront (false);
     glow->triggerFlash();
 
+    // One timer for the whole window: the meter and the glow step on its tick rather than on timers of
+    // their own, so a frame costs one wake-up and its changes reach the screen in one paint.
+    meter.stopTimer();
+    glowOnWindowTick = glow->getTimerInterval() == windowTickMs;
+    if (glowOnWindowTick)
+        glow->stopTimer();
+
     startStartupSweep();
-    startTimer (33);
+    startTimer (windowTickMs);
 }
 
 TORVALEAudioProcessorEditor::~TORVALEAudioProcessorEditor()
@@ -181,6 +188,14 @@ const juce::RectangleList<int>* TORVALEAudioProcessorEditor::layerPieces()
 }
 
 void TORVALEAudioProcessorEditor::timerCallback()
+{
+    stepWindow();
+    meter.timerCallback();
+    if (glowOnWindowTick)
+        glow->timerCallback();
+}
+
+void TORVALEAudioProcessorEditor::stepWindow()
 {
     // The play head may only be asked from processBlock; the processor publishes its answer.
     const bool transportRunning = audioProcessor.transportRunning.load (std::memory_order_relaxed);

@@ -29,7 +29,9 @@ public:
 private:
     friend struct EditorProbe;
 
+    // A frame: the window's own step, then the meter's and the glow's.
     void timerCallback() override;
+    void stepWindow();
 
     void drawThresholdHandle (juce::Graphics&);
     void drawKnobPointer (juce::Graphics&, const juce::Image&, juce::Rectangle<float> area,
@@ -86,6 +88,10 @@ private:
 
     std::unique_ptr<GlowOverlay> glow;
     juce::Image glowMaskImage;
+
+    static constexpr int windowTickMs = 33;
+    // Whether the glow runs at the window's rate, and so steps on its tick.
+    bool glowOnWindowTick = false;
 
     bool sweepActive = true;
     int sweepTick = 0;

@@ -76,6 +76,36 @@ TEST (EditorWindow, ChildrenFromBottomToTopWithTheirBounds)
     EXPECT_EQ (EditorProbe::getTimerInterval (e), 33);
 }
 
+TEST (EditorWindow, OneTimerStepsTheWindowTheMeterAndTheGlow)
+{
+    OpenWindow w;
+    auto& e = w.window();
+    auto& meter = EditorProbe::meter (e);
+    auto* glow = EditorProbe::glow (e);
+    ASSERT_NE (glow, nullptr);
+
+    // Inside the window only the window's timer runs; a meter or glow of their own keep theirs.
+    EXPECT_FALSE (meter.isTimerRunning());
+    EXPECT_FALSE (glow->isTimerRunning());
+    EXPECT_TRUE (GRMeter().isTimerRunning());
+
+    w.processor->transportRunning.store (true);
+    w.processor->channelReductionDb[0].store (30.0f);
+    const auto flashBefore = glow->getFlashPhase();
+    ASSERT_TRUE (glow->isFlashActive());
+    ASSERT_EQ (meter.getDisplayDb(), 0.0f);
+
+    // One tick hands the reduction over and steps the meter and the glow once each.
+    EditorProbe::frame (e);
+    EXPECT_FLOAT_EQ (meter.getDisplayDb(), 30.0f * 0.8f);
+    EXPECT_FLOAT_EQ (glow->getFlashPhase(), flashBefore + glow->getConfig().flashStep);
+
+    // The window's own step alone leaves both where they were.
+    EditorProbe::tick (e);
+    EXPECT_FLOAT_EQ (meter.getDisplayDb(), 30.0f * 0.8f);
+    EXPECT_FLOAT_EQ (glow->getFlashPhase(), flashBefore + glow->getConfig().flashStep);
+}
+
 TEST (EditorWindow, SlidersTakeTheParametersRanges)
 {
     OpenWindow w;
