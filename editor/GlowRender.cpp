@@ -17,7 +17,66 @@ bool drawsPart (float intensity)
 {
     return intensity > 0.001f;
 }
-}
+
+// One row of the glow. Written as native words rather than through PixelARGB, whose byte members may
+// alias anything and would make the compiler reload every table pointer after each store.
+struct GlowLine
+{
+    const juce::PixelARGB* pulseColours;
+    const juce::PixelARGB* ambientColours;
+    const juce::uint8* unpremultiplyTable;
+    bool applyFactors;
+
+    template <bool withPulse, bool withAmbient>
+    void render (juce::uint32* dest, const juce::uint8* factor, const juce::uint16* pulseLine,
+                 const juce::uint16* ambientLine, int firstX, int endX) const noexcept
+    {
+        // Kept in registers: the memset below could otherwise write to this object, for all the compiler
+        // knows.
+        const auto* const pulseTable = pulseColours;
+        const auto* const ambientTable = ambientColours;
+        const auto* const unpremultiply = unpremultiplyTable;
+        const auto withFactors = applyFactors;
+
+        for (int x = firstX; x < endX; ++x)
+        {
+            if (factor != nullptr && factor[x] == 0)
+            {
+                // Runs of cleared pixels, the bulk of a masked buffer, go in one write.
+                auto end = x + 1;
+                while (end < endX && factor[end] == 0)
+                    ++end;
+
+                std::memset (dest + x, 0, (size_t) (end - x) * sizeof (juce::uint32));
+                x = end - 1;
+                continue;
+            }
+
+            // The two fills in order over a cleared pixel, as Graphics blends them. Blending over a
+            // cleared pixel yields the source itself, and blending a fully transparent source
+            // changes nothing, so both are skipped.
+            juce::PixelARGB pixel;
+            pixel.setARGB (0, 0, 0, 0);
+
+            if constexpr (withPulse)
+                pixel = pulseTable[pulseLine[x]];
+
+            if constexpr (withAmbient)
+            {
+                const auto source = ambientTable[ambientLine[x]];
+
+                if (source.getNativeARGB() != 0)
+                    pixel.blend (source);
+            }
+
+            if (withFactors && factor[x] != 255)
+                pixel = featherGlowPixel (pixel, factor[x], unpremultiply);
+
+            dest[x] = pixel.getNativeARGB();
+        }
+    }
+};
+} // namespace
 
 juce::ColourGradient makeGlowPulseGradient (const GlowConfig& config, float pulse, float w, float h)
 {
@@ -140,49 +199,23 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
     const juce::Image::BitmapData out (buffer, juce::Image::BitmapData::writeOnly);
     jassert (out.pixelStride == (int) sizeof (juce::PixelARGB));
 
+    const GlowLine line{pulseColours.getData(), ambientColours.getData(), unpremultiplyTable,
+                        applyFactors && useFactors};
     const auto renderRun = [&] (int y, int firstX, int endX)
     {
-        auto* dest = reinterpret_cast<juce::PixelARGB*> (out.getLinePointer (y));
+        auto* dest = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
         const auto* factor = useFactors ? factorData->getLinePointer (y) : nullptr;
         const auto* pulseLine = withPulse ? pulseIndices.getLine (y) : nullptr;
         const auto* ambientLine = withAmbient ? ambientIndices.getLine (y) : nullptr;
 
-        for (int x = firstX; x < endX; ++x)
-        {
-            if (factor != nullptr && factor[x] == 0)
-            {
-                // Runs of cleared pixels, the bulk of a masked buffer, go in one write.
-                auto end = x + 1;
-                while (end < endX && factor[end] == 0)
-                    ++end;
-
-                std::memset (dest + x, 0, (size_t) (end - x) * sizeof (juce::PixelARGB));
-                x = end - 1;
-                continue;
-            }
-
-            // The two fills in order over a cleared pixel, as Graphics blends them. Blending over a
-            // cleared pixel yields the source itself, and blending a fully transparent source
-            // changes nothing, so both are skipped.
-            juce::PixelARGB pixel;
-            pixel.setARGB (0, 0, 0, 0);
-
-            if (withPulse)
-                pixel = pulseColours[pulseLine[x]];
-
-            if (withAmbient)
-            {
-                const auto& source = ambientColours[ambientLine[x]];
-
-                if (source.getNativeARGB() != 0)
-                    pixel.blend (source);
-            }
-
-            if (applyFactors && factor != nullptr && factor[x] != 255)
-                pixel = featherGlowPixel (pixel, factor[x], unpremultiplyTable);
-
-            dest[x] = pixel;
-        }
+        if (withPulse && withAmbient)
+            line.render<true, true> (dest, factor, pulseLine, ambientLine, firstX, endX);
+        else if (withPulse)
+            line.render<true, false> (dest, factor, pulseLine, ambientLine, firstX, endX);
+        else if (withAmbient)
+            line.render<false, true> (dest, factor, pulseLine, ambientLine, firstX, endX);
+        else
+            line.render<false, false> (dest, factor, pulseLine, ambientLine, firstX, endX);
     };
 
     if (area == nullptr)

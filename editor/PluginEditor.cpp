@@ -59,6 +59,8 @@ TORVALEAudioProcessorEditor::TORVALEAudioProcessorEditor (TORVALEAudioProcessor&
                              BinaryData::thresh_slider_handle_torvale_pngSize);
 
     setSize (400, 400);
+    // The face covers every pixel, so whatever lies behind the window need not be drawn first.
+    setOpaque (true);
 
     attackKnobArea = {150.0f, 132.0f, 100.0f, 100.0f};
     releaseKnobArea = {150.0f, 212.0f, 100.0f, 100.0f};
