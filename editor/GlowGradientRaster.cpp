@@ -31,6 +31,8 @@ void GlowGradientIndexMap::update (const juce::ColourGradient& gradient, int w, 
     width = w;
     height = h;
     indices.assign ((size_t) juce::jmax (0, w) * (size_t) juce::jmax (0, h), 0);
+    lastEntry = 0;
+    computedColumns = computedRows = {0, 0};
 
     if (w <= 0 || h <= 0)
         return;
@@ -55,6 +57,9 @@ void GlowGradientIndexMap::update (const juce::ColourGradient& gradient, int w, 
     const auto endY = juce::jlimit (0, h, (int) std::ceil (gy1 + reach) + 1);
 
     std::fill (indices.begin(), indices.end(), (juce::uint16) numEntries);
+    lastEntry = (juce::uint16) numEntries;
+    computedColumns = {firstX, endX};
+    computedRows = {firstY, endY};
 
     for (int y = firstY; y < endY; ++y)
     {

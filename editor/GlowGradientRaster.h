@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <utility>
 #include <vector>
 
 // Radial gradient fills of the glow without JUCE's per-pixel square root on every paint.
@@ -25,12 +26,21 @@ public:
         return indices.data() + (size_t) y * (size_t) width;
     }
     int getWidth() const noexcept { return width; }
+    // The index of the colour table's last entry, which every pixel beyond the radius takes.
+    juce::uint16 getLastEntry() const noexcept { return lastEntry; }
+    // The columns of row y that may hold another index than the last entry; empty for rows that cannot.
+    std::pair<int, int> getComputedColumns (int y) const noexcept
+    {
+        return y >= computedRows.first && y < computedRows.second ? computedColumns : std::pair (0, 0);
+    }
     int getHeight() const noexcept { return height; }
 
 private:
     juce::Point<float> point1, point2;
     int numColours = 0, width = 0, height = 0;
     std::vector<juce::uint16> indices;
+    juce::uint16 lastEntry = 0;
+    std::pair<int, int> computedColumns, computedRows;
 };
 
 // The colour table that the renderer would build for this gradient, in premultiplied pixels.

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -18,8 +20,26 @@ bool drawsPart (float intensity)
     return intensity > 0.001f;
 }
 
-// One row of the glow. Written as native words rather than through PixelARGB, whose byte members may
-// alias anything and would make the compiler reload every table pointer after each store.
+// Where the run of factor v that starts at x ends.
+int endOfRun (const juce::uint8* factor, int x, int endX, juce::uint8 v) noexcept
+{
+    const auto pattern = (juce::uint64) 0x0101010101010101ull * v;
+    for (; x + 8 <= endX; x += 8)
+    {
+        juce::uint64 word;
+        std::memcpy (&word, factor + x, sizeof (word));
+        if (word != pattern)
+            break;
+    }
+    while (x < endX && factor[x] == v)
+        ++x;
+    return x;
+}
+
+// One row of the glow, run by run of its factors: cleared runs in one write, wholly kept runs without
+// any factor work, and the ambient glow only over the columns where it is not clear. Written as native
+// words rather than through PixelARGB, whose byte members may alias anything and would make the
+// compiler reload every table pointer after each store.
 struct GlowLine
 {
     const juce::PixelARGB* pulseColours;
@@ -27,9 +47,35 @@ struct GlowLine
     const juce::uint8* unpremultiplyTable;
     bool applyFactors;
 
+    // The two fills in order over a cleared pixel, as Graphics blends them. Blending over a cleared
+    // pixel yields the source itself, and blending a fully transparent source changes nothing, so both
+    // are skipped.
+    template <bool withPulse, bool withAmbient>
+    static juce::PixelARGB fill (const juce::PixelARGB* pulseTable, const juce::PixelARGB* ambientTable,
+                                 const juce::uint16* pulseLine, const juce::uint16* ambientLine,
+                                 int x) noexcept
+    {
+        juce::PixelARGB pixel;
+        pixel.setARGB (0, 0, 0, 0);
+
+        if constexpr (withPulse)
+            pixel = pulseTable[pulseLine[x]];
+
+        if constexpr (withAmbient)
+        {
+            const auto source = ambientTable[ambientLine[x]];
+
+            if (source.getNativeARGB() != 0)
+                pixel.blend (source);
+        }
+        return pixel;
+    }
+
+    // ambientFirst and ambientEnd bound the columns where the ambient glow may show on this row.
     template <bool withPulse, bool withAmbient>
     void render (juce::uint32* dest, const juce::uint8* factor, const juce::uint16* pulseLine,
-                 const juce::uint16* ambientLine, int firstX, int endX) const noexcept
+                 const juce::uint16* ambientLine, int firstX, int endX, int ambientFirst,
+                 int ambientEnd) const noexcept
     {
         // Kept in registers: the memset below could otherwise write to this object, for all the compiler
         // knows.
@@ -38,41 +84,49 @@ struct GlowLine
         const auto* const unpremultiply = unpremultiplyTable;
         const auto withFactors = applyFactors;
 
-        for (int x = firstX; x < endX; ++x)
+        const auto kept = [&] (int from, int to)
         {
-            if (factor != nullptr && factor[x] == 0)
-            {
-                // Runs of cleared pixels, the bulk of a masked buffer, go in one write.
-                auto end = x + 1;
-                while (end < endX && factor[end] == 0)
-                    ++end;
+            const auto ambientFrom = juce::jlimit (from, to, ambientFirst);
+            const auto ambientTo = juce::jlimit (ambientFrom, to, ambientEnd);
+            for (int x = from; x < ambientFrom; ++x)
+                dest[x] = fill<withPulse, false> (pulseTable, ambientTable, pulseLine, ambientLine, x)
+                              .getNativeARGB();
+            for (int x = ambientFrom; x < ambientTo; ++x)
+                dest[x] = fill<withPulse, withAmbient> (pulseTable, ambientTable, pulseLine, ambientLine, x)
+                              .getNativeARGB();
+            for (int x = ambientTo; x < to; ++x)
+                dest[x] = fill<withPulse, false> (pulseTable, ambientTable, pulseLine, ambientLine, x)
+                              .getNativeARGB();
+        };
 
-                std::memset (dest + x, 0, (size_t) (end - x) * sizeof (juce::uint32));
-                x = end - 1;
+        if (factor == nullptr)
+        {
+            kept (firstX, endX);
+            return;
+        }
+
+        for (int x = firstX; x < endX;)
+        {
+            const auto f = factor[x];
+            if (f == 0 || f == 255)
+            {
+                const auto end = endOfRun (factor, x, endX, f);
+                if (f == 0)
+                    std::memset (dest + x, 0, (size_t) (end - x) * sizeof (juce::uint32));
+                else
+                    kept (x, end);
+                x = end;
                 continue;
             }
 
-            // The two fills in order over a cleared pixel, as Graphics blends them. Blending over a
-            // cleared pixel yields the source itself, and blending a fully transparent source
-            // changes nothing, so both are skipped.
-            juce::PixelARGB pixel;
-            pixel.setARGB (0, 0, 0, 0);
-
-            if constexpr (withPulse)
-                pixel = pulseTable[pulseLine[x]];
-
-            if constexpr (withAmbient)
-            {
-                const auto source = ambientTable[ambientLine[x]];
-
-                if (source.getNativeARGB() != 0)
-                    pixel.blend (source);
-            }
-
-            if (withFactors && factor[x] != 255)
-                pixel = featherGlowPixel (pixel, factor[x], unpremultiply);
-
+            auto pixel =
+                x >= ambientFirst && x < ambientEnd
+                    ? fill<withPulse, withAmbient> (pulseTable, ambientTable, pulseLine, ambientLine, x)
+                    : fill<withPulse, false> (pulseTable, ambientTable, pulseLine, ambientLine, x);
+            if (withFactors)
+                pixel = featherGlowPixel (pixel, f, unpremultiply);
             dest[x] = pixel.getNativeARGB();
+            ++x;
         }
     }
 };
@@ -208,14 +262,22 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
         const auto* pulseLine = withPulse ? pulseIndices.getLine (y) : nullptr;
         const auto* ambientLine = withAmbient ? ambientIndices.getLine (y) : nullptr;
 
+        // Where the ambient glow's indices are its last entry and that entry is clear, it changes nothing.
+        auto [ambientFirst, ambientEnd] =
+            withAmbient ? ambientIndices.getComputedColumns (y) : std::pair (0, 0);
+        if (withAmbient && ambientColours[ambientIndices.getLastEntry()].getNativeARGB() != 0)
+            std::tie (ambientFirst, ambientEnd) = std::pair (0, width);
+
         if (withPulse && withAmbient)
-            line.render<true, true> (dest, factor, pulseLine, ambientLine, firstX, endX);
+            line.render<true, true> (dest, factor, pulseLine, ambientLine, firstX, endX, ambientFirst,
+                                     ambientEnd);
         else if (withPulse)
-            line.render<true, false> (dest, factor, pulseLine, ambientLine, firstX, endX);
+            line.render<true, false> (dest, factor, pulseLine, ambientLine, firstX, endX, 0, 0);
         else if (withAmbient)
-            line.render<false, true> (dest, factor, pulseLine, ambientLine, firstX, endX);
+            line.render<false, true> (dest, factor, pulseLine, ambientLine, firstX, endX, ambientFirst,
+                                      ambientEnd);
         else
-            line.render<false, false> (dest, factor, pulseLine, ambientLine, firstX, endX);
+            line.render<false, false> (dest, factor, pulseLine, ambientLine, firstX, endX, 0, 0);
     };
 
     if (area == nullptr)

@@ -80,6 +80,26 @@ juce::Image randomFactors (int w, int h, juce::Random& random)
     return factors;
 }
 
+// Factors in runs, as a feather mask has them: long stretches wholly cut or wholly kept, with feathered
+// pixels between, so runs start and end on every column, across the ambient glow's edges too.
+juce::Image runFactors (int w, int h, juce::Random& random)
+{
+    auto factors = softwareImage (juce::Image::SingleChannel, w, h);
+    const juce::Image::BitmapData data (factors, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w;)
+        {
+            const auto pick = random.nextInt (5);
+            const auto value = (juce::uint8) (pick < 2 ? 0 : pick < 4 ? 255 : 1 + random.nextInt (254));
+            const auto length = pick == 4 ? 1 + random.nextInt (3) : 1 + random.nextInt (40);
+            for (int i = 0; i < length && x < w; ++i, ++x)
+                *data.getPixelPointer (x, y) = value;
+        }
+
+    return factors;
+}
+
 void expectMaskPassesAgree (const juce::Image& pixels, const juce::Image& factors)
 {
     auto fast = pixels.createCopy();
@@ -274,6 +294,29 @@ TEST (GlowRendererTest, MatchesTheGraphicsFillsByteForByte)
                 if (factors.getPixelAt (x, y).getAlpha() == 0)
                     expected.setPixelAt (x, y, juce::Colours::transparentBlack);
         EXPECT_TRUE (sameBytes (actual, expected));
+
+        // Applying run-structured factors in the same pass, over the whole buffer and over an area only,
+        // gives what feathering the finished picture afterwards gives.
+        const auto runs = runFactors (c.w, c.h, random);
+        auto feathered = softwareImage (juce::Image::ARGB, c.w, c.h);
+        renderGlowImage (feathered, config, c.pulse, c.ambient, c.centreX, c.centreY);
+        glowreference::applyFeatherMaskPerPixel (feathered, runs);
+        fillArgb (actual, random, false);
+        renderer.render (actual, config, c.pulse, c.ambient, c.centreX, c.centreY, runs, true);
+        EXPECT_TRUE (sameBytes (actual, feathered));
+
+        const juce::Rectangle<int> part (c.w / 5, c.h / 3, c.w / 2 + 1, c.h / 2 + 1);
+        const juce::RectangleList<int> area (part);
+        fillArgb (actual, random, false);
+        const auto before = actual.createCopy();
+        renderer.render (actual, config, c.pulse, c.ambient, c.centreX, c.centreY, runs, true, &area);
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+            {
+                const auto& wanted = part.contains (x, y) ? feathered : before;
+                ASSERT_EQ (actual.getPixelAt (x, y).getARGB(), wanted.getPixelAt (x, y).getARGB())
+                    << x << ", " << y;
+            }
     }
 }
 
