@@ -4,17 +4,20 @@
 #
 #   bench/window-cost.sh [build-folder ...]
 #
-# ROUNDS and ROUND_SECONDS override the default 5 rounds of 4 s.
+# ROUNDS and ROUND_SECONDS override the default 5 rounds of 4 s. On a shared machine WINDOW_COST_CPUS
+# (a taskset CPU list, e.g. 10-13) keeps the host, its X server and its threads on those CPUs.
 set -eu
 
 [ $# -gt 0 ] || set -- build/release
 command -v xvfb-run > /dev/null || { echo "window-cost: xvfb-run is not installed" >&2; exit 2; }
+pin=""
+[ -z "${WINDOW_COST_CPUS:-}" ] || pin="taskset -c $WINDOW_COST_CPUS"
 
 for build in "$@"; do
     tool=$(find "$build/bench" -name torvale-window-cost -type f -perm -u+x 2> /dev/null | head -n 1)
     [ -n "$tool" ] || { echo "window-cost: no torvale-window-cost in $build (build the torvale_window_cost target)" >&2; exit 2; }
     for scale in 1 2; do
-        xvfb-run -a -s "-screen 0 1280x1024x24" \
+        $pin xvfb-run -a -s "-screen 0 1280x1024x24" \
             "$tool" --scale "$scale" --rounds "${ROUNDS:-5}" --seconds "${ROUND_SECONDS:-4}"
     done
 done
