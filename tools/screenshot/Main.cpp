@@ -190,7 +190,9 @@ int render (const Options& o)
         settleGlow (*glow, o.glow);
     }
 
-    const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, o.scale);
+    // The window is opaque, so its snapshot has no alpha; the PNG keeps its RGBA layout all the same.
+    const auto image = window->createComponentSnapshot (window->getLocalBounds(), true, o.scale)
+                           .convertedToFormat (juce::Image::ARGB);
     window.reset();
 
     o.output.getParentDirectory().createDirectory();
