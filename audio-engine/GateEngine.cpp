@@ -183,6 +183,9 @@ struct GateEngine::BlockConstants
     float attack, attackComplement;
     float release, releaseComplement;
     SumBounds close, open, floor;
+    // Sums at or under this read below the floor, the close and the opening threshold: a closed gate
+    // stays closed and heads for the floor, its most common case, tested first.
+    float quietBelow;
 };
 
 void GateEngine::meanSquares (float* const* channels, int numChannels, int start, int n, float* out) noexcept
@@ -225,6 +228,26 @@ struct Smoother
 {
     float attack, attackComplement, release, releaseComplement, gainDb;
 
+    // A fixed target with its shares of the step worked out once, the same products either way.
+    struct Target
+    {
+        float db, attackShare, releaseShare;
+    };
+
+    Target toward (float targetDb) const noexcept
+    {
+        return {targetDb, attackComplement * targetDb, releaseComplement * targetDb};
+    }
+
+    void step (const Target& target, float* out) noexcept
+    {
+        if (target.db > gainDb)
+            gainDb = target.attackShare + attack * gainDb;
+        else
+            gainDb = target.releaseShare + release * gainDb;
+        *out = gainDb;
+    }
+
     void step (float targetDb, float* out) noexcept
     {
         if (targetDb > gainDb)
@@ -264,6 +287,14 @@ bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n,
         return levelDbNow;
     };
 
+    const auto closedTarget = [&]
+    {
+        if (k.close.surelyAbove (sum))
+            return 0.0f;
+        return k.floor.surelyBelow (sum) ? closedFloorDb
+                                         : rampTargetDb (exactLevel (sum), k.closeDb, k.floorDb);
+    };
+
     // Most samples only ask which side of a threshold the level lies on; sums safely clear of it (by
     // 0.01 dB, far beyond the logarithm's rounding) answer that without the logarithm, and only sums
     // near a threshold, or on the ramp, get the exact level. The decisions are the same either way.
@@ -285,47 +316,74 @@ bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n,
             open = true;
         }
 
-        float target = 0.0f;
-        if (!open && !k.close.surelyAbove (sum))
-            target = k.floor.surelyBelow (sum) ? closedFloorDb
-                                               : rampTargetDb (exactLevel (sum), k.closeDb, k.floorDb);
-        smoother.step (target, gainDb + i);
+        smoother.step (open ? 0.0f : closedTarget(), gainDb + i);
     };
 
-    // A run that the hold keeps open throughout needs no decision and no level: a loop of its own.
-    const auto heldStep = [&] (int i) { smoother.step (0.0f, gainDb + i); };
-
-    const auto run = [&] (const auto& step)
+    const auto advance = [&] (int i)
     {
-        const int last = n - 1;
-        for (int i = 0; i < last; ++i)
-        {
-            const float s = meanSquare[i];
-            sum = (sum - ring[i]) + s;
-            lap += static_cast<double> (s);
-            step (i);
-        }
-        const float s = meanSquare[last];
-        sum = (sum - ring[last]) + s;
+        const float s = meanSquare[i];
+        sum = (sum - ring[i]) + s;
         lap += static_cast<double> (s);
-        // The running float sum drifts without bound over a long session; the lap's exact sum
-        // replaces it once per lap so the error never outlives one window.
-        if (windowIndex + n == windowLength)
-        {
-            sum = static_cast<float> (lap);
-            lap = 0.0;
-        }
-        step (last);
     };
 
-    if (hold >= n)
+    // Stretches where no decision can fall get loops of their own, leaving only the window and the
+    // smoothing toward a fixed target per sample: the hold, an open gate clearly above its close
+    // threshold, a closed one clearly under its floor and its opening threshold. Each stops on the
+    // first sample that leaves its stretch, with that sample's sum taken and its step still to do. The
+    // last sample always takes the general step, after the lap's resum.
+    const int last = n - 1;
+    int i = 0;
+    const auto unity = smoother.toward (0.0f);
+    const auto floor = smoother.toward (closedFloorDb);
+    const auto runToward = [&] (const Smoother::Target& target, const auto& stays)
     {
-        run (heldStep);
-        hold -= n;
-        open = true;
+        for (; i < last; ++i)
+        {
+            advance (i);
+            if (!stays())
+                return;
+            smoother.step (target, gainDb + i);
+        }
+    };
+
+    while (i < last)
+    {
+        if (hold > 0)
+        {
+            const int end = std::min (last, i + hold);
+            hold -= end - i;
+            open = true;
+            for (; i < end; ++i)
+            {
+                advance (i);
+                smoother.step (unity, gainDb + i);
+            }
+            continue;
+        }
+        if (open)
+            runToward (unity, [&] { return k.close.surelyAbove (sum); });
+        else
+            for (;;)
+            {
+                runToward (floor, [&] { return sum <= k.quietBelow; });
+                // On the ramp or in the hysteresis band, still clear of the opening threshold.
+                if (i == last || !k.open.surelyBelow (sum))
+                    break;
+                smoother.step (closedTarget(), gainDb + i++);
+            }
+        if (i < last)
+            gateStep (i++);
     }
-    else
-        run (gateStep);
+
+    advance (last);
+    // The running float sum drifts without bound over a long session; the lap's exact sum replaces it
+    // once per lap so the error never outlives one window.
+    if (windowIndex + n == windowLength)
+    {
+        sum = static_cast<float> (lap);
+        lap = 0.0;
+    }
+    gateStep (last);
 
     std::copy (meanSquare, meanSquare + n, detectorWindow.data() + windowIndex);
     windowIndex = (windowIndex + n) % windowLength;
@@ -341,8 +399,8 @@ bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n,
     if (!(gainReductionDb == gainDbBefore))
         return false;
     int moved = 0;
-    for (int i = 0; i < n; ++i)
-        moved |= gainDb[i] != gainDbBefore;
+    for (int j = 0; j < n; ++j)
+        moved |= gainDb[j] != gainDbBefore;
     return moved == 0;
 }
 
@@ -371,23 +429,21 @@ bool GateEngine::process (float* const* channels, int numChannels, int numSample
         cache.close = boundsFor (closeDb);
         cache.open = boundsFor (settings.thresholdDb);
         cache.floor = boundsFor (closeDb - rampWidthDb);
+        cache.quietBelow = std::min (cache.floor.below, cache.open.below);
+        if (!(cache.quietBelow < cache.close.above))
+            cache.quietBelow = -1.0f; // no sum is that small
     }
     if (!(sampleRate == cache.holdRate))
     {
         cache.holdRate = sampleRate;
         cache.holdLength = holdSamplesFor (sampleRate);
     }
-    const BlockConstants k{settings.thresholdDb,
-                           closeDb,
-                           closeDb - rampWidthDb,
-                           cache.holdLength,
-                           attackCoefficient,
-                           1.0f - attackCoefficient,
-                           releaseCoefficient,
-                           1.0f - releaseCoefficient,
-                           cache.close,
-                           cache.open,
-                           cache.floor};
+    const BlockConstants k{settings.thresholdDb,  closeDb,
+                           closeDb - rampWidthDb, cache.holdLength,
+                           attackCoefficient,     1.0f - attackCoefficient,
+                           releaseCoefficient,    1.0f - releaseCoefficient,
+                           cache.close,           cache.open,
+                           cache.floor,           cache.quietBelow};
 
     // The mean squares are one vector pass, the gate a tight serial one, the linear gains and the
     // multiply vector passes again. A settled gain keeps its linear value from run to run; being the
