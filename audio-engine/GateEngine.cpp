@@ -248,14 +248,7 @@ struct Smoother
         *out = gainDb;
     }
 
-    void step (float targetDb, float* out) noexcept
-    {
-        if (targetDb > gainDb)
-            gainDb = attackComplement * targetDb + attack * gainDb;
-        else
-            gainDb = releaseComplement * targetDb + release * gainDb;
-        *out = gainDb;
-    }
+    void step (float targetDb, float* out) noexcept { step (toward (targetDb), out); }
 
     float value() const noexcept { return gainDb; }
 };
