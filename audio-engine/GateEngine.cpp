@@ -119,28 +119,61 @@ typedef std::int32_t Ints8 __attribute__ ((vector_size (32)));
 // 2^n could leave the normal range) and NaN lanes are masked to 0. Vector casts reinterpret bits.
 // (The vector types are template arguments: a vector_size that depends on a template parameter is
 // silently dropped by gcc 12.)
+// (Results by reference: a wide vector returned by value draws an ABI warning, though always inlined.)
+template <typename Floats, typename Ints>
+__attribute__ ((always_inline)) inline void linearGainsOf (const Floats& db, Floats& gain) noexcept
+{
+    constexpr float roundingShift = 12582912.0f;
+    constexpr std::int32_t roundingShiftBits = 0x4b400000;
+
+    const Floats a = db * 0.05f * log2Of10;
+    const Floats shifted = a + roundingShift;
+    const Floats f = a - (shifted - roundingShift);
+    Floats p = f * exp2Poly[0] + exp2Poly[1];
+    for (int k = 2; k < 6; ++k)
+        p = p * f + exp2Poly[k];
+    p = 1.0f + f * p;
+    const Ints scale = ((Ints) shifted - roundingShiftBits + 127) << 23;
+    gain = (Floats) ((Ints) (p * (Floats) scale) & (db > silentGainDb));
+}
+
 template <typename Floats, typename Ints>
 __attribute__ ((always_inline)) inline int linearGainsIn (const float* gainDb, float* gain, int n) noexcept
 {
     constexpr int Lanes = (int) (sizeof (Floats) / sizeof (float));
-    constexpr float roundingShift = 12582912.0f;
-    constexpr std::int32_t roundingShiftBits = 0x4b400000;
-
     int i = 0;
     for (; i + Lanes <= n; i += Lanes)
     {
         Floats db;
         std::memcpy (&db, gainDb + i, sizeof (db));
-        const Floats a = db * 0.05f * log2Of10;
-        const Floats shifted = a + roundingShift;
-        const Floats f = a - (shifted - roundingShift);
-        Floats p = f * exp2Poly[0] + exp2Poly[1];
-        for (int k = 2; k < 6; ++k)
-            p = p * f + exp2Poly[k];
-        p = 1.0f + f * p;
-        const Ints scale = ((Ints) shifted - roundingShiftBits + 127) << 23;
-        const Floats out = (Floats) ((Ints) (p * (Floats) scale) & (db > silentGainDb));
+        Floats out;
+        linearGainsOf<Floats, Ints> (db, out);
         std::memcpy (gain + i, &out, sizeof (out));
+    }
+    return i;
+}
+
+// The linear gains applied to every channel as they are worked out, with no pass of their own.
+template <typename Floats, typename Ints>
+__attribute__ ((always_inline)) inline int applyGainsIn (const float* gainDb, float* const* channels,
+                                                         int numChannels, int start, int n) noexcept
+{
+    constexpr int Lanes = (int) (sizeof (Floats) / sizeof (float));
+    int i = 0;
+    for (; i + Lanes <= n; i += Lanes)
+    {
+        Floats db;
+        std::memcpy (&db, gainDb + i, sizeof (db));
+        Floats gain;
+        linearGainsOf<Floats, Ints> (db, gain);
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            float* samples = channels[ch] + start + i;
+            Floats x;
+            std::memcpy (&x, samples, sizeof (x));
+            x = x * gain;
+            std::memcpy (samples, &x, sizeof (x));
+        }
     }
     return i;
 }
@@ -154,6 +187,17 @@ __attribute__ ((target ("avx2"))) int linearGainsAvx2 (const float* gainDb, floa
 int linearGainsSse2 (const float* gainDb, float* gain, int n) noexcept
 {
     return linearGainsIn<Floats4, Ints4> (gainDb, gain, n);
+}
+
+__attribute__ ((target ("avx2"))) int applyGainsAvx2 (const float* gainDb, float* const* channels,
+                                                      int numChannels, int start, int n) noexcept
+{
+    return applyGainsIn<Floats8, Ints8> (gainDb, channels, numChannels, start, n);
+}
+
+int applyGainsSse2 (const float* gainDb, float* const* channels, int numChannels, int start, int n) noexcept
+{
+    return applyGainsIn<Floats4, Ints4> (gainDb, channels, numChannels, start, n);
 }
 
 // Decided once when the module loads, never on the audio thread. (Wider vectors would bring fused
@@ -174,6 +218,26 @@ void GateEngine::linearGains (const float* gainDb, float* gain, int n) noexcept
         gain[i] = linearGain (gainDb[i]);
 }
 
+namespace
+{
+// Multiplies samples start to start + n of every channel by the linear gains of gainDb.
+void applyGains (const float* gainDb, float* const* channels, int numChannels, int start, int n) noexcept
+{
+    int i = 0;
+#if TORVALE_GATE_VECTORS
+    if (useAvx2)
+        i = applyGainsAvx2 (gainDb, channels, numChannels, start, n);
+    i += applyGainsSse2 (gainDb + i, channels, numChannels, start + i, n - i);
+#endif
+    for (; i < n; ++i)
+    {
+        const float gain = linearGain (gainDb[i]);
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[ch][start + i] = channels[ch][start + i] * gain;
+    }
+}
+} // namespace
+
 struct GateEngine::BlockConstants
 {
     float thresholdDb;
@@ -188,7 +252,14 @@ struct GateEngine::BlockConstants
     float quietBelow;
 };
 
-void GateEngine::meanSquares (float* const* channels, int numChannels, int start, int n, float* out) noexcept
+namespace
+{
+// One body for the baseline and, where the vectors are, for the AVX2 build of it.
+#if TORVALE_GATE_VECTORS
+__attribute__ ((always_inline))
+#endif
+inline void
+meanSquaresIn (float* const* channels, int numChannels, int start, int n, float* out) noexcept
 {
     // A sample that cannot be squared finitely is silence to the detector; the other channels still
     // count. Written as plain loops over contiguous samples so that they vectorise.
@@ -217,6 +288,24 @@ void GateEngine::meanSquares (float* const* channels, int numChannels, int start
         const float mean = out[i] / count;
         out[i] = mean <= FLT_MAX ? mean : 0.0f;
     }
+}
+
+#if TORVALE_GATE_VECTORS
+__attribute__ ((target ("avx2"))) void meanSquaresAvx2 (float* const* channels, int numChannels, int start,
+                                                        int n, float* out) noexcept
+{
+    meanSquaresIn (channels, numChannels, start, n, out);
+}
+#endif
+} // namespace
+
+void GateEngine::meanSquares (float* const* channels, int numChannels, int start, int n, float* out) noexcept
+{
+#if TORVALE_GATE_VECTORS
+    if (useAvx2)
+        return meanSquaresAvx2 (channels, numChannels, start, n, out);
+#endif
+    meanSquaresIn (channels, numChannels, start, n, out);
 }
 
 namespace
@@ -470,13 +559,7 @@ bool GateEngine::process (float* const* channels, int numChannels, int numSample
         }
         else
         {
-            linearGains (gain, gain, n);
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                float* samples = channels[ch] + start;
-                for (int i = 0; i < n; ++i)
-                    samples[i] = samples[i] * gain[i];
-            }
+            applyGains (gain, channels, numChannels, start, n);
         }
         start += n;
     }
