@@ -256,10 +256,12 @@ namespace
 {
 // One body for the baseline and, where the vectors are, for the AVX2 build of it.
 #if TORVALE_GATE_VECTORS
-__attribute__ ((always_inline))
+#define TORVALE_GATE_INLINE __attribute__ ((always_inline)) inline
+#else
+#define TORVALE_GATE_INLINE inline
 #endif
-inline void
-meanSquaresIn (float* const* channels, int numChannels, int start, int n, float* out) noexcept
+TORVALE_GATE_INLINE void meanSquaresIn (float* const* channels, int numChannels, int start, int n,
+                                        float* out) noexcept
 {
     // A sample that cannot be squared finitely is silence to the detector; the other channels still
     // count. Written as plain loops over contiguous samples so that they vectorise.
