@@ -529,8 +529,8 @@ bool GateEngine::process (float* const* channels, int numChannels, int numSample
                            cache.close,           cache.open,
                            cache.floor,           cache.quietBelow};
 
-    // The mean squares are one vector pass, the gate a tight serial one, the linear gains and the
-    // multiply vector passes again. A settled gain keeps its linear value from run to run; being the
+    // The mean squares are one vector pass, the gate a tight serial one, the linear gains with the
+    // multiply a vector pass again. A settled gain keeps its linear value from run to run; being the
     // same function of the gain in dB either way, the output does not depend on how the block is split.
     alignas (16) float meanSquare[runLength];
     alignas (16) float gain[runLength];
