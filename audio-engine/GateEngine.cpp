@@ -119,41 +119,34 @@ typedef std::int32_t Ints8 __attribute__ ((vector_size (32)));
 // 2^n could leave the normal range) and NaN lanes are masked to 0. Vector casts reinterpret bits.
 // (The vector types are template arguments: a vector_size that depends on a template parameter is
 // silently dropped by gcc 12.)
-// (Results by reference: a wide vector returned by value draws an ABI warning, though always inlined.)
-template <typename Floats, typename Ints>
-__attribute__ ((always_inline)) inline void linearGainsOf (const Floats& db, Floats& gain) noexcept
-{
-    constexpr float roundingShift = 12582912.0f;
-    constexpr std::int32_t roundingShiftBits = 0x4b400000;
-
-    const Floats a = db * 0.05f * log2Of10;
-    const Floats shifted = a + roundingShift;
-    const Floats f = a - (shifted - roundingShift);
-    Floats p = f * exp2Poly[0] + exp2Poly[1];
-    for (int k = 2; k < 6; ++k)
-        p = p * f + exp2Poly[k];
-    p = 1.0f + f * p;
-    const Ints scale = ((Ints) shifted - roundingShiftBits + 127) << 23;
-    gain = (Floats) ((Ints) (p * (Floats) scale) & (db > silentGainDb));
-}
-
 template <typename Floats, typename Ints>
 __attribute__ ((always_inline)) inline int linearGainsIn (const float* gainDb, float* gain, int n) noexcept
 {
     constexpr int Lanes = (int) (sizeof (Floats) / sizeof (float));
+    constexpr float roundingShift = 12582912.0f;
+    constexpr std::int32_t roundingShiftBits = 0x4b400000;
+
     int i = 0;
     for (; i + Lanes <= n; i += Lanes)
     {
         Floats db;
         std::memcpy (&db, gainDb + i, sizeof (db));
-        Floats out;
-        linearGainsOf<Floats, Ints> (db, out);
+        const Floats a = db * 0.05f * log2Of10;
+        const Floats shifted = a + roundingShift;
+        const Floats f = a - (shifted - roundingShift);
+        Floats p = f * exp2Poly[0] + exp2Poly[1];
+        for (int k = 2; k < 6; ++k)
+            p = p * f + exp2Poly[k];
+        p = 1.0f + f * p;
+        const Ints scale = ((Ints) shifted - roundingShiftBits + 127) << 23;
+        const Floats out = (Floats) ((Ints) (p * (Floats) scale) & (db > silentGainDb));
         std::memcpy (gain + i, &out, sizeof (out));
     }
     return i;
 }
 
-// The linear gains applied to every channel as they are worked out, with no pass of their own.
+// The linear gains applied to every channel as they are worked out, one vector at a time, with no
+// pass of their own.
 template <typename Floats, typename Ints>
 __attribute__ ((always_inline)) inline int applyGainsIn (const float* gainDb, float* const* channels,
                                                          int numChannels, int start, int n) noexcept
@@ -162,10 +155,8 @@ __attribute__ ((always_inline)) inline int applyGainsIn (const float* gainDb, fl
     int i = 0;
     for (; i + Lanes <= n; i += Lanes)
     {
-        Floats db;
-        std::memcpy (&db, gainDb + i, sizeof (db));
         Floats gain;
-        linearGainsOf<Floats, Ints> (db, gain);
+        linearGainsIn<Floats, Ints> (gainDb + i, reinterpret_cast<float*> (&gain), Lanes);
         for (int ch = 0; ch < numChannels; ++ch)
         {
             float* samples = channels[ch] + start + i;
