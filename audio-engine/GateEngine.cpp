@@ -145,6 +145,30 @@ __attribute__ ((always_inline)) inline int linearGainsIn (const float* gainDb, f
     return i;
 }
 
+// The linear gains applied to every channel as they are worked out, one vector at a time, with no
+// pass of their own.
+template <typename Floats, typename Ints>
+__attribute__ ((always_inline)) inline int applyGainsIn (const float* gainDb, float* const* channels,
+                                                         int numChannels, int start, int n) noexcept
+{
+    constexpr int Lanes = (int) (sizeof (Floats) / sizeof (float));
+    int i = 0;
+    for (; i + Lanes <= n; i += Lanes)
+    {
+        Floats gain;
+        linearGainsIn<Floats, Ints> (gainDb + i, reinterpret_cast<float*> (&gain), Lanes);
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            float* samples = channels[ch] + start + i;
+            Floats x;
+            std::memcpy (&x, samples, sizeof (x));
+            x = x * gain;
+            std::memcpy (samples, &x, sizeof (x));
+        }
+    }
+    return i;
+}
+
 #define TORVALE_GATE_VECTORS 1
 __attribute__ ((target ("avx2"))) int linearGainsAvx2 (const float* gainDb, float* gain, int n) noexcept
 {
@@ -154,6 +178,17 @@ __attribute__ ((target ("avx2"))) int linearGainsAvx2 (const float* gainDb, floa
 int linearGainsSse2 (const float* gainDb, float* gain, int n) noexcept
 {
     return linearGainsIn<Floats4, Ints4> (gainDb, gain, n);
+}
+
+__attribute__ ((target ("avx2"))) int applyGainsAvx2 (const float* gainDb, float* const* channels,
+                                                      int numChannels, int start, int n) noexcept
+{
+    return applyGainsIn<Floats8, Ints8> (gainDb, channels, numChannels, start, n);
+}
+
+int applyGainsSse2 (const float* gainDb, float* const* channels, int numChannels, int start, int n) noexcept
+{
+    return applyGainsIn<Floats4, Ints4> (gainDb, channels, numChannels, start, n);
 }
 
 // Decided once when the module loads, never on the audio thread. (Wider vectors would bring fused
@@ -174,6 +209,26 @@ void GateEngine::linearGains (const float* gainDb, float* gain, int n) noexcept
         gain[i] = linearGain (gainDb[i]);
 }
 
+namespace
+{
+// Multiplies samples start to start + n of every channel by the linear gains of gainDb.
+void applyGains (const float* gainDb, float* const* channels, int numChannels, int start, int n) noexcept
+{
+    int i = 0;
+#if TORVALE_GATE_VECTORS
+    if (useAvx2)
+        i = applyGainsAvx2 (gainDb, channels, numChannels, start, n);
+    i += applyGainsSse2 (gainDb + i, channels, numChannels, start + i, n - i);
+#endif
+    for (; i < n; ++i)
+    {
+        const float gain = linearGain (gainDb[i]);
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[ch][start + i] = channels[ch][start + i] * gain;
+    }
+}
+} // namespace
+
 struct GateEngine::BlockConstants
 {
     float thresholdDb;
@@ -183,9 +238,21 @@ struct GateEngine::BlockConstants
     float attack, attackComplement;
     float release, releaseComplement;
     SumBounds close, open, floor;
+    // Sums at or under this read below the floor, the close and the opening threshold: a closed gate
+    // stays closed and heads for the floor, its most common case, tested first.
+    float quietBelow;
 };
 
-void GateEngine::meanSquares (float* const* channels, int numChannels, int start, int n, float* out) noexcept
+namespace
+{
+// One body for the baseline and, where the vectors are, for the AVX2 build of it.
+#if TORVALE_GATE_VECTORS
+#define TORVALE_GATE_INLINE __attribute__ ((always_inline)) inline
+#else
+#define TORVALE_GATE_INLINE inline
+#endif
+TORVALE_GATE_INLINE void meanSquaresIn (float* const* channels, int numChannels, int start, int n,
+                                        float* out) noexcept
 {
     // A sample that cannot be squared finitely is silence to the detector; the other channels still
     // count. Written as plain loops over contiguous samples so that they vectorise.
@@ -216,6 +283,24 @@ void GateEngine::meanSquares (float* const* channels, int numChannels, int start
     }
 }
 
+#if TORVALE_GATE_VECTORS
+__attribute__ ((target ("avx2"))) void meanSquaresAvx2 (float* const* channels, int numChannels, int start,
+                                                        int n, float* out) noexcept
+{
+    meanSquaresIn (channels, numChannels, start, n, out);
+}
+#endif
+} // namespace
+
+void GateEngine::meanSquares (float* const* channels, int numChannels, int start, int n, float* out) noexcept
+{
+#if TORVALE_GATE_VECTORS
+    if (useAvx2)
+        return meanSquaresAvx2 (channels, numChannels, start, n, out);
+#endif
+    meanSquaresIn (channels, numChannels, start, n, out);
+}
+
 namespace
 {
 // The one-pole toward the target: attack while rising, release otherwise. The target moves
@@ -225,14 +310,27 @@ struct Smoother
 {
     float attack, attackComplement, release, releaseComplement, gainDb;
 
-    void step (float targetDb, float* out) noexcept
+    // A fixed target with its shares of the step worked out once, the same products either way.
+    struct Target
     {
-        if (targetDb > gainDb)
-            gainDb = attackComplement * targetDb + attack * gainDb;
+        float db, attackShare, releaseShare;
+    };
+
+    Target toward (float targetDb) const noexcept
+    {
+        return {targetDb, attackComplement * targetDb, releaseComplement * targetDb};
+    }
+
+    void step (const Target& target, float* out) noexcept
+    {
+        if (target.db > gainDb)
+            gainDb = target.attackShare + attack * gainDb;
         else
-            gainDb = releaseComplement * targetDb + release * gainDb;
+            gainDb = target.releaseShare + release * gainDb;
         *out = gainDb;
     }
+
+    void step (float targetDb, float* out) noexcept { step (toward (targetDb), out); }
 
     float value() const noexcept { return gainDb; }
 };
@@ -264,6 +362,14 @@ bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n,
         return levelDbNow;
     };
 
+    const auto closedTarget = [&]
+    {
+        if (k.close.surelyAbove (sum))
+            return 0.0f;
+        return k.floor.surelyBelow (sum) ? closedFloorDb
+                                         : rampTargetDb (exactLevel (sum), k.closeDb, k.floorDb);
+    };
+
     // Most samples only ask which side of a threshold the level lies on; sums safely clear of it (by
     // 0.01 dB, far beyond the logarithm's rounding) answer that without the logarithm, and only sums
     // near a threshold, or on the ramp, get the exact level. The decisions are the same either way.
@@ -285,47 +391,74 @@ bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n,
             open = true;
         }
 
-        float target = 0.0f;
-        if (!open && !k.close.surelyAbove (sum))
-            target = k.floor.surelyBelow (sum) ? closedFloorDb
-                                               : rampTargetDb (exactLevel (sum), k.closeDb, k.floorDb);
-        smoother.step (target, gainDb + i);
+        smoother.step (open ? 0.0f : closedTarget(), gainDb + i);
     };
 
-    // A run that the hold keeps open throughout needs no decision and no level: a loop of its own.
-    const auto heldStep = [&] (int i) { smoother.step (0.0f, gainDb + i); };
-
-    const auto run = [&] (const auto& step)
+    const auto advance = [&] (int i)
     {
-        const int last = n - 1;
-        for (int i = 0; i < last; ++i)
-        {
-            const float s = meanSquare[i];
-            sum = (sum - ring[i]) + s;
-            lap += static_cast<double> (s);
-            step (i);
-        }
-        const float s = meanSquare[last];
-        sum = (sum - ring[last]) + s;
+        const float s = meanSquare[i];
+        sum = (sum - ring[i]) + s;
         lap += static_cast<double> (s);
-        // The running float sum drifts without bound over a long session; the lap's exact sum
-        // replaces it once per lap so the error never outlives one window.
-        if (windowIndex + n == windowLength)
-        {
-            sum = static_cast<float> (lap);
-            lap = 0.0;
-        }
-        step (last);
     };
 
-    if (hold >= n)
+    // Stretches where no decision can fall get loops of their own, leaving only the window and the
+    // smoothing toward a fixed target per sample: the hold, an open gate clearly above its close
+    // threshold, a closed one clearly under its floor and its opening threshold. Each stops on the
+    // first sample that leaves its stretch, with that sample's sum taken and its step still to do. The
+    // last sample always takes the general step, after the lap's resum.
+    const int last = n - 1;
+    int i = 0;
+    const auto unity = smoother.toward (0.0f);
+    const auto floor = smoother.toward (closedFloorDb);
+    const auto runToward = [&] (const Smoother::Target& target, const auto& stays)
     {
-        run (heldStep);
-        hold -= n;
-        open = true;
+        for (; i < last; ++i)
+        {
+            advance (i);
+            if (!stays())
+                return;
+            smoother.step (target, gainDb + i);
+        }
+    };
+
+    while (i < last)
+    {
+        if (hold > 0)
+        {
+            const int end = std::min (last, i + hold);
+            hold -= end - i;
+            open = true;
+            for (; i < end; ++i)
+            {
+                advance (i);
+                smoother.step (unity, gainDb + i);
+            }
+            continue;
+        }
+        if (open)
+            runToward (unity, [&] { return k.close.surelyAbove (sum); });
+        else
+            for (;;)
+            {
+                runToward (floor, [&] { return sum <= k.quietBelow; });
+                // On the ramp or in the hysteresis band, still clear of the opening threshold.
+                if (i == last || !k.open.surelyBelow (sum))
+                    break;
+                smoother.step (closedTarget(), gainDb + i++);
+            }
+        if (i < last)
+            gateStep (i++);
     }
-    else
-        run (gateStep);
+
+    advance (last);
+    // The running float sum drifts without bound over a long session; the lap's exact sum replaces it
+    // once per lap so the error never outlives one window.
+    if (windowIndex + n == windowLength)
+    {
+        sum = static_cast<float> (lap);
+        lap = 0.0;
+    }
+    gateStep (last);
 
     std::copy (meanSquare, meanSquare + n, detectorWindow.data() + windowIndex);
     windowIndex = (windowIndex + n) % windowLength;
@@ -341,8 +474,8 @@ bool GateEngine::stepGate (const float* meanSquare, float* gainDb, int n,
     if (!(gainReductionDb == gainDbBefore))
         return false;
     int moved = 0;
-    for (int i = 0; i < n; ++i)
-        moved |= gainDb[i] != gainDbBefore;
+    for (int j = 0; j < n; ++j)
+        moved |= gainDb[j] != gainDbBefore;
     return moved == 0;
 }
 
@@ -371,26 +504,24 @@ bool GateEngine::process (float* const* channels, int numChannels, int numSample
         cache.close = boundsFor (closeDb);
         cache.open = boundsFor (settings.thresholdDb);
         cache.floor = boundsFor (closeDb - rampWidthDb);
+        cache.quietBelow = std::min (cache.floor.below, cache.open.below);
+        if (!(cache.quietBelow < cache.close.above))
+            cache.quietBelow = -1.0f; // no sum is that small
     }
     if (!(sampleRate == cache.holdRate))
     {
         cache.holdRate = sampleRate;
         cache.holdLength = holdSamplesFor (sampleRate);
     }
-    const BlockConstants k{settings.thresholdDb,
-                           closeDb,
-                           closeDb - rampWidthDb,
-                           cache.holdLength,
-                           attackCoefficient,
-                           1.0f - attackCoefficient,
-                           releaseCoefficient,
-                           1.0f - releaseCoefficient,
-                           cache.close,
-                           cache.open,
-                           cache.floor};
+    const BlockConstants k{settings.thresholdDb,  closeDb,
+                           closeDb - rampWidthDb, cache.holdLength,
+                           attackCoefficient,     1.0f - attackCoefficient,
+                           releaseCoefficient,    1.0f - releaseCoefficient,
+                           cache.close,           cache.open,
+                           cache.floor,           cache.quietBelow};
 
-    // The mean squares are one vector pass, the gate a tight serial one, the linear gains and the
-    // multiply vector passes again. A settled gain keeps its linear value from run to run; being the
+    // The mean squares are one vector pass, the gate a tight serial one, the linear gains with the
+    // multiply a vector pass again. A settled gain keeps its linear value from run to run; being the
     // same function of the gain in dB either way, the output does not depend on how the block is split.
     alignas (16) float meanSquare[runLength];
     alignas (16) float gain[runLength];
@@ -421,13 +552,7 @@ bool GateEngine::process (float* const* channels, int numChannels, int numSample
         }
         else
         {
-            linearGains (gain, gain, n);
-            for (int ch = 0; ch < numChannels; ++ch)
-            {
-                float* samples = channels[ch] + start;
-                for (int i = 0; i < n; ++i)
-                    samples[i] = samples[i] * gain[i];
-            }
+            applyGains (gain, channels, numChannels, start, n);
         }
         start += n;
     }

@@ -82,6 +82,7 @@ private:
     {
         float thresholdDb = std::numeric_limits<float>::quiet_NaN();
         SumBounds close{}, open{}, floor{};
+        float quietBelow = -1.0f;
         float sampleRate = std::numeric_limits<float>::quiet_NaN();
         float attackMs = std::numeric_limits<float>::quiet_NaN(), attack = 0.0f;
         float releaseMs = std::numeric_limits<float>::quiet_NaN(), release = 0.0f;
