@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <optional>
-#include <tuple>
 #include <utility>
 
 namespace
@@ -255,6 +254,9 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
 
     const GlowLine line{pulseColours.getData(), ambientColours.getData(), unpremultiplyTable,
                         applyFactors && useFactors};
+    // Where the ambient glow's indices are its last entry and that entry is clear, it changes nothing.
+    const auto ambientClearBeyond =
+        withAmbient && ambientColours[ambientIndices.getLastEntry()].getNativeARGB() == 0;
     const auto renderRun = [&] (int y, int firstX, int endX)
     {
         auto* dest = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
@@ -262,11 +264,9 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
         const auto* pulseLine = withPulse ? pulseIndices.getLine (y) : nullptr;
         const auto* ambientLine = withAmbient ? ambientIndices.getLine (y) : nullptr;
 
-        // Where the ambient glow's indices are its last entry and that entry is clear, it changes nothing.
-        auto [ambientFirst, ambientEnd] =
-            withAmbient ? ambientIndices.getComputedColumns (y) : std::pair (0, 0);
-        if (withAmbient && ambientColours[ambientIndices.getLastEntry()].getNativeARGB() != 0)
-            std::tie (ambientFirst, ambientEnd) = std::pair (0, width);
+        const auto [ambientFirst, ambientEnd] = ambientClearBeyond ? ambientIndices.getComputedColumns (y)
+                                                : withAmbient      ? std::pair (0, width)
+                                                                   : std::pair (0, 0);
 
         if (withPulse && withAmbient)
             line.render<true, true> (dest, factor, pulseLine, ambientLine, firstX, endX, ambientFirst,
