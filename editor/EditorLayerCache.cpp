@@ -14,6 +14,7 @@ juce::Image& EditorLayerCache::prepare (juce::Rectangle<int> bounds, float scale
 
     cachedBounds = bounds;
     cachedState = makeState (scale, key);
+    ++version;
     return image;
 }
 
@@ -38,4 +39,18 @@ void EditorLayerCache::copyPieceOnto (juce::Graphics& g, juce::Rectangle<int> bo
                             juce::AffineTransform::translation ((float) pixels.getX(), (float) pixels.getY())
                                 .scaled (1.0f / scale)
                                 .translated ((float) bounds.getX(), (float) bounds.getY()));
+}
+
+void EditorLayerCache::copyPieces (juce::Graphics& g, juce::Rectangle<int> bounds,
+                                   const juce::RectangleList<int>& pieces, const std::vector<char>* flags,
+                                   bool flagged) const
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    for (int i = 0; i < pieces.getNumRectangles(); ++i)
+    {
+        const auto isFlagged = flags != nullptr && (size_t) i < flags->size() && (*flags)[(size_t) i] != 0;
+        const auto piece = pieces.getRectangle (i);
+        if (isFlagged == flagged && g.clipRegionIntersects (piece))
+            copyPieceOnto (g, bounds, piece, scale);
+    }
 }

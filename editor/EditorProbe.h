@@ -69,6 +69,11 @@ struct EditorProbe
     static const juce::Image& handleImage (const Editor& e) { return e.handleImage; }
     static const juce::Image& attackPointerImage (const Editor& e) { return e.attackPointerImage; }
 
+    // Whether the glow may draw its pieces together with the window's picture under them, and how many
+    // it drew so in the last paint.
+    static void setGlowDrawsItsPieces (Editor& e, bool drawsThem) { e.glowDrawsItsPieces = drawsThem; }
+    static int piecesDrawnWithGlow (const Editor& e) { return e.piecesDrawnWithGlow; }
+
     static bool hasCachedLayers (const Editor& e)
     {
         return e.faceLayer.isValid() && e.controlsLayer.isValid();

@@ -1,6 +1,9 @@
 #include "GlowOverlay.h"
 
+#include "GlowComposite.h"
 #include "GlowFeatherMask.h"
+
+#include <utility>
 
 GlowOverlay::GlowOverlay (const GlowConfig& c)
     : config (c)
@@ -18,6 +21,7 @@ GlowOverlay::~GlowOverlay()
     featherMask = {};
     physicalBuffer = {};
     physicalFeatherMask = {};
+    composite = {};
 }
 
 void GlowOverlay::setMaskImage (const juce::Image& image)
@@ -131,20 +135,32 @@ bool GlowOverlay::needsFeatherMask() const
     return glowBuffer.isValid() && maskImage.isValid();
 }
 
+bool GlowOverlay::showsGlow() const noexcept
+{
+    return (pulseIntensity >= 0.001f || ambientIntensity >= 0.001f) && glowBuffer.isValid();
+}
+
 void GlowOverlay::paint (juce::Graphics& g)
 {
-    if (pulseIntensity < 0.001f && ambientIntensity < 0.001f)
-        return;
+    // What the window drew with its picture holds for this pass only.
+    const auto skipDrawn = std::exchange (piecesPending, false);
 
-    if (!glowBuffer.isValid())
+    if (!showsGlow())
         return;
 
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    if (std::abs (scale - 1.0f) > 1.0e-4f && scale > 0.0f)
-    {
-        paintAtScale (g, scale);
+    const auto* buffer = bufferFor (scale);
+    if (buffer == nullptr)
         return;
-    }
+
+    g.setOpacity (1.0f);
+    drawGlowArea (g, *buffer, scale, skipDrawn ? &piecesDrawnOverBackdrop : nullptr);
+}
+
+const juce::Image* GlowOverlay::bufferFor (float scale)
+{
+    if (std::abs (scale - 1.0f) > 1.0e-4f && scale > 0.0f)
+        return physicalBufferFor (scale);
 
     const auto look = currentLook();
     if (!bufferHoldsLook || look != bufferLook || (needsFeatherMask() && featherMaskIsStale()))
@@ -152,38 +168,91 @@ void GlowOverlay::paint (juce::Graphics& g)
         renderGlow();
         bufferLook = look;
         bufferHoldsLook = true;
+        ++renderCount;
     }
-
-    g.setOpacity (1.0f);
-
-    drawGlowArea (g, glowBuffer, 1.0f);
+    return &glowBuffer;
 }
 
-void GlowOverlay::drawGlowArea (juce::Graphics& g, const juce::Image& buffer, float scale)
+void GlowOverlay::drawGlowArea (juce::Graphics& g, const juce::Image& buffer, float scale,
+                                const std::vector<char>* skip)
 {
     // The silhouette's pixels are transparent: drawing them would change nothing. Drawn piece by piece
     // over the glow's area, each piece's clip stays a few rectangles, which the renderer handles faster
     // than the whole buffer under a clip with holes.
-    const auto draw = [&g, &buffer, scale] (juce::Rectangle<int> area)
-    {
-        // Undoes the context's scale exactly, so the renderer copies the pixels without resampling.
-        const auto pixels =
-            (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (buffer.getBounds());
-        g.drawImageTransformed (
-            buffer.getClippedImage (pixels),
-            juce::AffineTransform::translation ((float) pixels.getX(), (float) pixels.getY())
-                .scaled (1.0f / scale));
-    };
-
     if (!needsFeatherMask() || featherMaskIsStale())
     {
-        draw (getLocalBounds());
+        drawGlowPiece (g, buffer, getLocalBounds(), scale);
         return;
     }
 
-    for (const auto& r : glowArea)
+    for (int i = 0; i < glowArea.getNumRectangles(); ++i)
+    {
+        const auto r = glowArea.getRectangle (i);
+        if (skip != nullptr && (size_t) i < skip->size() && (*skip)[(size_t) i] != 0)
+            continue;
         if (g.clipRegionIntersects (r))
-            draw (r);
+            drawGlowPiece (g, buffer, r, scale);
+    }
+}
+
+bool GlowOverlay::canDrawOverBackdrop (float scale) const
+{
+    return showsGlow() && needsFeatherMask() && !featherMaskIsStale() && !glowArea.isEmpty() &&
+           scale >= 1.0f && std::abs (scale - std::round (scale)) < 1.0e-4f;
+}
+
+bool GlowOverlay::drawOverBackdrop (juce::Graphics& g, const juce::Image& backdrop,
+                                    juce::uint32 backdropVersion, const std::vector<char>& pieceFlags)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (!canDrawOverBackdrop (scale) || pieceFlags.size() < (size_t) glowArea.getNumRectangles())
+        return false;
+
+    const auto* buffer = bufferFor (scale);
+    if (buffer == nullptr || !backdrop.isValid() || backdrop.getFormat() != juce::Image::RGB ||
+        backdrop.getBounds() != buffer->getBounds())
+        return false;
+
+    if (!composite.isValid() || composite.getBounds() != buffer->getBounds())
+    {
+        composite = juce::Image (juce::Image::RGB, buffer->getWidth(), buffer->getHeight(), false,
+                                 juce::SoftwareImageType());
+        compositeValid = false;
+    }
+
+    // Composed again only when the glow or the picture under it has changed since.
+    if (!compositeValid || compositeGlow != buffer || compositeRender != renderCount ||
+        compositeBackdrop != backdropVersion)
+    {
+        composeGlowOverBackdrop (composite, backdrop, *buffer,
+                                 buffer == &glowBuffer ? glowArea : physicalArea);
+        compositeGlow = buffer;
+        compositeRender = renderCount;
+        compositeBackdrop = backdropVersion;
+        compositeValid = true;
+    }
+
+    for (int i = 0; i < glowArea.getNumRectangles(); ++i)
+    {
+        const auto r = glowArea.getRectangle (i);
+        if (pieceFlags[(size_t) i] != 0 && g.clipRegionIntersects (r))
+            drawGlowPiece (g, composite, r, scale);
+    }
+
+    piecesDrawnOverBackdrop.assign (pieceFlags.begin(), pieceFlags.begin() + glowArea.getNumRectangles());
+    piecesPending = true;
+    return true;
+}
+
+void GlowOverlay::drawGlowPiece (juce::Graphics& g, const juce::Image& buffer, juce::Rectangle<int> area,
+                                 float scale)
+{
+    // Undoes the context's scale exactly, so the renderer copies the pixels without resampling.
+    const auto pixels =
+        (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (buffer.getBounds());
+    g.drawImageTransformed (buffer.getClippedImage (pixels),
+                            juce::AffineTransform::translation ((float) pixels.getX(), (float) pixels.getY())
+                                .scaled (1.0f / scale));
 }
 
 bool GlowOverlay::featherMaskIsStale() const
@@ -202,12 +271,12 @@ void GlowOverlay::renderGlow()
                      masked ? featherMask : juce::Image(), true, masked ? &glowArea : nullptr);
 }
 
-void GlowOverlay::paintAtScale (juce::Graphics& g, float scale)
+const juce::Image* GlowOverlay::physicalBufferFor (float scale)
 {
     const auto width = juce::roundToInt ((float) getWidth() * scale);
     const auto height = juce::roundToInt ((float) getHeight() * scale);
     if (width < 1 || height < 1)
-        return;
+        return nullptr;
 
     if (!physicalBuffer.isValid() || physicalBuffer.getWidth() != width ||
         physicalBuffer.getHeight() != height)
@@ -243,10 +312,9 @@ void GlowOverlay::paintAtScale (juce::Graphics& g, float scale)
                                  factors, true, masked ? &physicalArea : nullptr);
         physicalLook = look;
         physicalHoldsLook = true;
+        ++renderCount;
     }
-
-    g.setOpacity (1.0f);
-    drawGlowArea (g, physicalBuffer, scale);
+    return &physicalBuffer;
 }
 
 void GlowOverlay::buildFeatherMask()

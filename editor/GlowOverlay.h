@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 // Transparent top layer of the window: a centred pulse glow (opening flash, breathing while signal
 // is present) and a pointer-following ambient glow, both cut away over the panel silhouette given
 // by the mask image, with a feathered edge around it.
@@ -41,14 +43,31 @@ public:
     // this and nothing else.
     const juce::RectangleList<int>& getGlowArea() const noexcept { return glowArea; }
 
+    // The window's picture and the glow over it in one copy, instead of the window copying its picture
+    // and the glow blending itself over it. Only at a whole display scale, where the pieces of the area
+    // cover whole pixels, and once the glow shows and knows its area.
+    bool canDrawOverBackdrop (float scale) const;
+    // Draws the pieces of the glow's area whose flag is set (by index; flags may run on past the area),
+    // as the backdrop (an opaque RGB picture of the window at the paint's pixel size, repainted whenever
+    // its version changes) with the glow over it. The overlay's paint that follows in the same pass leaves
+    // those pieces out. Draws nothing and returns false when it can't.
+    bool drawOverBackdrop (juce::Graphics&, const juce::Image& backdrop, juce::uint32 backdropVersion,
+                           const std::vector<char>& pieceFlags);
+
 private:
     void renderGlow();
     void buildFeatherMask();
     bool featherMaskIsStale() const;
     bool needsFeatherMask() const;
     GlowLook currentLook() const;
-    void paintAtScale (juce::Graphics&, float scale);
-    void drawGlowArea (juce::Graphics&, const juce::Image& buffer, float scale);
+    bool showsGlow() const noexcept;
+    // The buffer holding the current look for a paint at this scale, rendered first if need be.
+    const juce::Image* bufferFor (float scale);
+    const juce::Image* physicalBufferFor (float scale);
+    void drawGlowArea (juce::Graphics&, const juce::Image& buffer, float scale,
+                       const std::vector<char>* skip);
+    static void drawGlowPiece (juce::Graphics&, const juce::Image& buffer, juce::Rectangle<int> area,
+                               float scale);
 
     GlowConfig config;
     juce::Image maskImage;
@@ -83,6 +102,17 @@ private:
     GlowRenderer physicalRenderer;
     GlowLook physicalLook;
     bool physicalHoldsLook = false;
+
+    // Counts renders of either buffer, so that a composite knows whether its glow is still current.
+    juce::uint32 renderCount = 0;
+    juce::Image composite;
+    const juce::Image* compositeGlow = nullptr;
+    juce::uint32 compositeRender = 0;
+    juce::uint32 compositeBackdrop = 0;
+    bool compositeValid = false;
+    // The pieces the window's paint of this pass had drawn with the backdrop; the paint clears them.
+    std::vector<char> piecesDrawnOverBackdrop;
+    bool piecesPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlowOverlay)
 };

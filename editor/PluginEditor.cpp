@@ -6,6 +6,7 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -43,6 +44,15 @@ void setUpValueHolder (juce::Slider& slider, double minimum, double maximum, juc
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     if (style == juce::Slider::RotaryVerticalDrag)
         slider.setRotaryParameters (0.0f, juce::MathConstants<float>::twoPi, false);
+}
+bool sameRectangles (const juce::RectangleList<int>& a, const juce::RectangleList<int>& b)
+{
+    if (a.getNumRectangles() != b.getNumRectangles())
+        return false;
+    for (int i = 0; i < a.getNumRectangles(); ++i)
+        if (a.getRectangle (i) != b.getRectangle (i))
+            return false;
+    return true;
 }
 } // namespace
 
@@ -152,6 +162,8 @@ void TORVALEAudioProcessorEditor::resized()
 void TORVALEAudioProcessorEditor::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds();
+    const auto* layerPieceList = layerPieces();
+    const auto* forGlow = piecesForGlow (g.getInternalContext().getPhysicalPixelScaleFactor());
     controlsLayer.draw (
         g, bounds, paintedState().controls,
         [this, bounds] (juce::Graphics& layer)
@@ -163,7 +175,18 @@ void TORVALEAudioProcessorEditor::paint (juce::Graphics& g)
             drawKnobPointer (layer, attackPointerImage, attackKnobArea, attackSlider);
             drawKnobPointer (layer, releasePointerImage, releaseKnobArea, releaseSlider);
         },
-        layerPieces());
+        layerPieceList, forGlow);
+
+    // Most of a frame is the glow over the picture: drawn together, the screen gets one copy of each
+    // pixel instead of the picture's and then the glow's blend.
+    piecesDrawnWithGlow = 0;
+    if (forGlow != nullptr)
+    {
+        if (glow->drawOverBackdrop (g, controlsLayer.getImage(), controlsLayer.getVersion(), *forGlow))
+            piecesDrawnWithGlow = (int) std::count (forGlow->begin(), forGlow->end(), 1);
+        else
+            controlsLayer.copyFlaggedPieces (g, bounds, *layerPieceList, *forGlow);
+    }
 
     drawValueBubble (g, attackBubble, showAttackBubble);
     drawValueBubble (g, releaseBubble, showReleaseBubble);
@@ -176,8 +199,8 @@ const juce::RectangleList<int>* TORVALEAudioProcessorEditor::layerPieces()
     if (glow == nullptr || glow->getGlowArea().isEmpty())
         return nullptr;
 
-    if (glow->getGlowArea().getBounds() != glowAreaSeen.getBounds() ||
-        glow->getGlowArea().getNumRectangles() != glowAreaSeen.getNumRectangles())
+    // The first pieces are the glow's area, rectangle for rectangle, so that flags by index mean the same.
+    if (!sameRectangles (glow->getGlowArea(), glowAreaSeen))
     {
         glowAreaSeen = glow->getGlowArea();
         pieces = glowAreaSeen;
@@ -187,6 +210,32 @@ const juce::RectangleList<int>* TORVALEAudioProcessorEditor::layerPieces()
             pieces.addWithoutMerging (r);
     }
     return &pieces;
+}
+
+const std::vector<char>* TORVALEAudioProcessorEditor::piecesForGlow (float scale)
+{
+    if (!glowDrawsItsPieces || glow == nullptr || !glow->isVisible() ||
+        glow->getBounds() != getLocalBounds() || layerPieces() == nullptr ||
+        !glow->canDrawOverBackdrop (scale))
+        return nullptr;
+
+    // A piece that a child (the meter, a bubble) or a bubble drawn here may touch must keep its layers:
+    // the glow goes over them.
+    const auto& area = glow->getGlowArea();
+    glowPieceFlags.assign ((size_t) pieces.getNumRectangles(), 0);
+    auto any = false;
+    for (int i = 0; i < area.getNumRectangles(); ++i)
+    {
+        const auto r = area.getRectangle (i);
+        auto covered = false;
+        for (auto* child : getChildren())
+            if (child != glow.get() && child->isVisible() && !child->getBounds().isEmpty() &&
+                child->getBounds().expanded (1).intersects (r))
+                covered = true;
+        glowPieceFlags[(size_t) i] = covered ? 0 : 1;
+        any = any || !covered;
+    }
+    return any ? &glowPieceFlags : nullptr;
 }
 
 void TORVALEAudioProcessorEditor::timerCallback()

@@ -126,5 +126,12 @@ private:
     juce::RectangleList<int> glowAreaSeen;
     juce::RectangleList<int> pieces;
 
+    // Which of those pieces the glow draws together with the controls layer under it (flags by index):
+    // those of its area that nothing else in the window draws on. Null when it draws none.
+    const std::vector<char>* piecesForGlow (float scale);
+    std::vector<char> glowPieceFlags;
+    bool glowDrawsItsPieces = true;
+    int piecesDrawnWithGlow = 0; // in the last paint
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TORVALEAudioProcessorEditor)
 };

@@ -56,6 +56,8 @@ TEST (EditorCache, CachedFramesMatchDirectDrawingAtEveryScale)
     for (const bool withPicture : {true, false})
     {
         OpenWindow w;
+        // The window's own drawing alone: the pieces the glow would draw with the picture stay the window's.
+        EditorProbe::setGlowDrawsItsPieces (w.window(), false);
         if (!withPicture)
             EditorProbe::setBackgroundImage (w.window(), {});
         // A first frame lets the glow find its area, which the window then copies its layers in pieces of.
@@ -89,6 +91,108 @@ TEST (EditorCache, CachedFramesMatchDirectDrawingAtEveryScale)
                 EXPECT_TRUE (EditorProbe::hasCachedLayers (w.window()));
                 EXPECT_EQ (differingRows (direct, cached), 0);
             }
+    }
+}
+
+// Where nothing else is drawn on the glow's area, the glow draws it together with the picture under it.
+// The screen must get the same bytes as from the picture copied and the glow blended over it, whatever
+// changes between frames, and pieces that the meter or a bubble touch keep their layers.
+TEST (EditorCache, GlowDrawnWithThePictureGivesTheLayersBytes)
+{
+    // A window of its own for each scale, so that what the glow keeps from one frame to the next is tested
+    // at that scale alone.
+    struct Scale
+    {
+        float scale;
+        bool wholePixels; // whether the pieces fall on whole pixels
+    };
+    for (const auto [scale, wholePixels] :
+         {Scale{1.0f, true}, Scale{2.0f, true}, Scale{3.0f, true}, Scale{1.5f, false}})
+    {
+        OpenWindow w;
+        w.processor->transportRunning.store (true);
+        w.processor->channelReductionDb[0].store (12.0f);
+        w.processor->signalPresent.store (true);
+        auto& window = w.window();
+
+        const auto paint = [&window, scale] (bool together)
+        {
+            EditorProbe::setGlowDrawsItsPieces (window, together);
+            const auto size = juce::roundToInt (400.0f * scale);
+            juce::Image image (juce::Image::ARGB, size, size, true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            window.paintEntireComponent (g, true);
+            return image;
+        };
+
+        struct Step
+        {
+            const char* what;
+            std::function<void()> change;
+            bool drawnTogether;
+        };
+        const auto frames = [&window] (int count)
+        {
+            for (int i = 0; i < count; ++i)
+                EditorProbe::frame (window);
+        };
+        const Step steps[] = {
+            {"before the first tick", [] {}, false},
+            // The first paint of the glow finds its area.
+            {"flash", [&] { frames (1); }, false},
+            {"flash again", [&] { frames (1); }, true},
+            {"breathing", [&] { frames (30); }, true},
+            {"pointer moved",
+             [&]
+             {
+                 w.move (60.0f, 340.0f);
+                 frames (1);
+             },
+             true},
+            {"host moves a control", [&] { w.setHostValue (ParameterIDs::release, 444.4f); }, true},
+            {"new picture",
+             [&]
+             { EditorProbe::setBackgroundImage (window, solidImage (826, 826, juce::Colour (0xff3a5f8c))); },
+             true},
+            {"signal gone",
+             [&]
+             {
+                 w.processor->signalPresent.store (false);
+                 frames (40);
+             },
+             true},
+        };
+
+        int allPieces = 0;
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE (std::string (step.what) + ", scale " + std::to_string (scale));
+            step.change();
+            const auto together = paint (true);
+            if (step.drawnTogether && wholePixels)
+                EXPECT_GT (EditorProbe::piecesDrawnWithGlow (window), 20);
+            else
+                EXPECT_EQ (EditorProbe::piecesDrawnWithGlow (window), 0);
+            allPieces = EditorProbe::piecesDrawnWithGlow (window);
+            const auto layered = paint (false);
+            EXPECT_EQ (EditorProbe::piecesDrawnWithGlow (window), 0);
+            EXPECT_EQ (differingRows (layered, together), 0);
+        }
+
+        // A bubble on the glow's area: the pieces under it keep their layers, so the glow stays over it.
+        if (!wholePixels)
+            continue;
+        w.move (200.0f, 182.0f);
+        w.tick();
+        auto& bubble = EditorProbe::attackBubble (window);
+        ASSERT_TRUE (bubble.isVisible());
+        bubble.setBounds (4, 4, 60, 20);
+        SCOPED_TRACE ("bubble, scale " + std::to_string (scale));
+        const auto together = paint (true);
+        EXPECT_GT (EditorProbe::piecesDrawnWithGlow (window), 0);
+        EXPECT_LT (EditorProbe::piecesDrawnWithGlow (window), allPieces);
+        EXPECT_EQ (differingRows (paint (false), together), 0);
     }
 }
 

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// The window's opaque picture with the premultiplied glow blended over it, pixel for pixel what drawing
+// the picture and then the glow leaves on screen, into out over the given pixel rectangles only. out and
+// backdrop are RGB, glow is ARGB, all of one size; rectangles are clipped to it.
+void composeGlowOverBackdrop (juce::Image& out, const juce::Image& backdrop, const juce::Image& glow,
+                              const juce::RectangleList<int>& pixels);
