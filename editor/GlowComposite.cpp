@@ -1,13 +1,185 @@
 #include "GlowComposite.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define TORVALE_GLOW_COMPOSITE_X86 1
+#else
+#define TORVALE_GLOW_COMPOSITE_X86 0
+#endif
+
+namespace
+{
+using Row = void (*) (std::uint8_t* out, const std::uint8_t* face, const std::uint8_t* glow, int n);
+
+// PixelARGB::blend of the glow over an opaque pixel, channel by channel: the source plus the destination
+// scaled by 256 minus the source's alpha, kept to 255. Blue, green, red in memory, then alpha.
+inline void composePixel (std::uint8_t* out, const std::uint8_t* face, const std::uint8_t* glow) noexcept
+{
+    const auto keep = 256u - glow[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        const auto v = glow[c] + ((face[c] * keep) >> 8);
+        out[c] = (std::uint8_t) (v > 255u ? 255u : v);
+    }
+}
+
+void plainRow (std::uint8_t* out, const std::uint8_t* face, const std::uint8_t* glow, int n)
+{
+    for (int i = 0; i < n; ++i)
+        composePixel (out + 3 * i, face + 3 * i, glow + 4 * i);
+}
+
+#if TORVALE_GLOW_COMPOSITE_X86
+// Four pixels at a time: the picture's three bytes a pixel spread to four, both in 16-bit lanes, the
+// products shifted back and the sums packed with saturation, which is the clamp to 255.
+__attribute__ ((target ("ssse3"))) void ssse3Row (std::uint8_t* out, const std::uint8_t* face,
+                                                  const std::uint8_t* glow, int n)
+{
+    constexpr auto z = (char) 0x80;
+    const auto spread = _mm_setr_epi8 (0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z);
+    const auto alphaLo = _mm_setr_epi8 (3, z, 3, z, 3, z, 3, z, 7, z, 7, z, 7, z, 7, z);
+    const auto alphaHi = _mm_setr_epi8 (11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z);
+    const auto pack = _mm_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z);
+    const auto full = _mm_set1_epi16 (256);
+    const auto zero = _mm_setzero_si128();
+
+    int i = 0;
+    // Each step reads and writes 16 bytes of picture for 12: two pixels to spare stay inside the row.
+    for (; i + 6 <= n; i += 4)
+    {
+        const auto f = _mm_shuffle_epi8 (_mm_loadu_si128 ((const __m128i*) (face + 3 * i)), spread);
+        const auto g = _mm_loadu_si128 ((const __m128i*) (glow + 4 * i));
+        const auto keepLo = _mm_sub_epi16 (full, _mm_shuffle_epi8 (g, alphaLo));
+        const auto keepHi = _mm_sub_epi16 (full, _mm_shuffle_epi8 (g, alphaHi));
+        const auto lo =
+            _mm_add_epi16 (_mm_unpacklo_epi8 (g, zero),
+                           _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (f, zero), keepLo), 8));
+        const auto hi =
+            _mm_add_epi16 (_mm_unpackhi_epi8 (g, zero),
+                           _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (f, zero), keepHi), 8));
+        _mm_storeu_si128 ((__m128i*) (out + 3 * i), _mm_shuffle_epi8 (_mm_packus_epi16 (lo, hi), pack));
+    }
+    plainRow (out + 3 * i, face + 3 * i, glow + 4 * i, n - i);
+}
+
+// The same eight pixels at a time, four in each half.
+__attribute__ ((target ("avx2"))) void avx2Row (std::uint8_t* out, const std::uint8_t* face,
+                                                const std::uint8_t* glow, int n)
+{
+    constexpr auto z = (char) 0x80;
+    const auto spread = _mm256_setr_epi8 (0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z, //
+                                          0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z);
+    const auto alphaLo = _mm256_setr_epi8 (3, z, 3, z, 3, z, 3, z, 7, z, 7, z, 7, z, 7, z, //
+                                           3, z, 3, z, 3, z, 3, z, 7, z, 7, z, 7, z, 7, z);
+    const auto alphaHi = _mm256_setr_epi8 (11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z, //
+                                           11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z);
+    const auto pack = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z, //
+                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z);
+    const auto full = _mm256_set1_epi16 (256);
+    const auto zero = _mm256_setzero_si256();
+
+    int i = 0;
+    for (; i + 10 <= n; i += 8)
+    {
+        const auto raw = _mm256_inserti128_si256 (
+            _mm256_castsi128_si256 (_mm_loadu_si128 ((const __m128i*) (face + 3 * i))),
+            _mm_loadu_si128 ((const __m128i*) (face + 3 * i + 12)), 1);
+        const auto f = _mm256_shuffle_epi8 (raw, spread);
+        const auto g = _mm256_loadu_si256 ((const __m256i*) (glow + 4 * i));
+        const auto keepLo = _mm256_sub_epi16 (full, _mm256_shuffle_epi8 (g, alphaLo));
+        const auto keepHi = _mm256_sub_epi16 (full, _mm256_shuffle_epi8 (g, alphaHi));
+        const auto lo = _mm256_add_epi16 (
+            _mm256_unpacklo_epi8 (g, zero),
+            _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (f, zero), keepLo), 8));
+        const auto hi = _mm256_add_epi16 (
+            _mm256_unpackhi_epi8 (g, zero),
+            _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (f, zero), keepHi), 8));
+        const auto packed = _mm256_shuffle_epi8 (_mm256_packus_epi16 (lo, hi), pack);
+        _mm_storeu_si128 ((__m128i*) (out + 3 * i), _mm256_castsi256_si128 (packed));
+        _mm_storeu_si128 ((__m128i*) (out + 3 * i + 12), _mm256_extracti128_si256 (packed, 1));
+    }
+    plainRow (out + 3 * i, face + 3 * i, glow + 4 * i, n - i);
+}
+#endif
+
+// Where JUCE lays its pixels out otherwise, its own blend does the work.
+void pixelTypeRow (std::uint8_t* out, const std::uint8_t* face, const std::uint8_t* glow, int n)
+{
+    auto* dest = reinterpret_cast<juce::PixelRGB*> (out);
+    const auto* picture = reinterpret_cast<const juce::PixelRGB*> (face);
+    const auto* light = reinterpret_cast<const juce::PixelARGB*> (glow);
+    for (int i = 0; i < n; ++i)
+    {
+        juce::PixelARGB pixel;
+        pixel.set (picture[i]);
+        pixel.blend (light[i]);
+        dest[i].set (pixel);
+    }
+}
+
+bool bytesAreBlueGreenRedAlpha() noexcept
+{
+    juce::PixelARGB argb (4, 3, 2, 1);
+    juce::PixelRGB rgb;
+    rgb.setARGB (255, 3, 2, 1);
+    std::uint8_t a[4], b[3];
+    std::memcpy (a, &argb, sizeof (a));
+    std::memcpy (b, &rgb, sizeof (b));
+    return a[0] == 1 && a[1] == 2 && a[2] == 3 && a[3] == 4 && b[0] == 1 && b[1] == 2 && b[2] == 3;
+}
+
+Row rowFor (GlowCompositePath path) noexcept
+{
+    static const auto bytesAsExpected = bytesAreBlueGreenRedAlpha();
+    if (!bytesAsExpected)
+        return pixelTypeRow;
+#if TORVALE_GLOW_COMPOSITE_X86
+    if (path == GlowCompositePath::avx2)
+        return avx2Row;
+    if (path == GlowCompositePath::ssse3)
+        return ssse3Row;
+#endif
+    juce::ignoreUnused (path);
+    return plainRow;
+}
+
+GlowCompositePath widestPath() noexcept
+{
+    static const auto widest =
+        isGlowCompositePathAvailable (GlowCompositePath::avx2)    ? GlowCompositePath::avx2
+        : isGlowCompositePathAvailable (GlowCompositePath::ssse3) ? GlowCompositePath::ssse3
+                                                                  : GlowCompositePath::plain;
+    return widest;
+}
+} // namespace
+
+bool isGlowCompositePathAvailable (GlowCompositePath path) noexcept
+{
+#if TORVALE_GLOW_COMPOSITE_X86
+    __builtin_cpu_init();
+    if (path == GlowCompositePath::avx2)
+        return __builtin_cpu_supports ("avx2");
+    if (path == GlowCompositePath::ssse3)
+        return __builtin_cpu_supports ("ssse3");
+#endif
+    return path == GlowCompositePath::plain;
+}
 
 void composeGlowOverBackdrop (juce::Image& out, const juce::Image& backdrop, const juce::Image& glow,
                               const juce::RectangleList<int>& pixels)
 {
+    composeGlowOverBackdrop (out, backdrop, glow, pixels, widestPath());
+}
+
+void composeGlowOverBackdrop (juce::Image& out, const juce::Image& backdrop, const juce::Image& glow,
+                              const juce::RectangleList<int>& pixels, GlowCompositePath path)
+{
     if (!out.isValid() || out.getFormat() != juce::Image::RGB || backdrop.getFormat() != juce::Image::RGB ||
         glow.getFormat() != juce::Image::ARGB || backdrop.getBounds() != out.getBounds() ||
-        glow.getBounds() != out.getBounds())
+        glow.getBounds() != out.getBounds() || !isGlowCompositePathAvailable (path))
     {
         jassertfalse;
         return;
@@ -16,36 +188,16 @@ void composeGlowOverBackdrop (juce::Image& out, const juce::Image& backdrop, con
     const juce::Image::BitmapData to (out, juce::Image::BitmapData::writeOnly);
     const juce::Image::BitmapData under (backdrop, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData over (glow, juce::Image::BitmapData::readOnly);
+    // The rows below read and write bytes in this order.
+    jassert (to.pixelStride == 3 && under.pixelStride == 3 && over.pixelStride == 4);
+    static_assert (sizeof (juce::PixelRGB) == 3 && sizeof (juce::PixelARGB) == 4);
 
+    const auto row = rowFor (path);
     for (const auto& r : pixels)
     {
         const auto area = r.getIntersection (out.getBounds());
         for (int y = area.getY(); y < area.getBottom(); ++y)
-        {
-            auto* dest = reinterpret_cast<juce::PixelRGB*> (to.getPixelPointer (0, y));
-            const auto* face = reinterpret_cast<const juce::PixelRGB*> (under.getPixelPointer (0, y));
-            const auto* light = reinterpret_cast<const juce::uint32*> (over.getPixelPointer (0, y));
-
-            for (int x = area.getX(); x < area.getRight();)
-            {
-                // Clear glow leaves the picture as it is: copied a run at a time.
-                auto end = x;
-                while (end < area.getRight() && light[end] == 0)
-                    ++end;
-                if (end > x)
-                {
-                    std::memcpy (dest + x, face + x, (size_t) (end - x) * sizeof (juce::PixelRGB));
-                    x = end;
-                    continue;
-                }
-
-                // The blends the screen's pixel goes through: the picture set over it, the glow over that.
-                juce::PixelARGB pixel;
-                pixel.set (face[x]);
-                pixel.blend (reinterpret_cast<const juce::PixelARGB*> (light)[x]);
-                dest[x].set (pixel);
-                ++x;
-            }
-        }
+            row (to.getPixelPointer (area.getX(), y), under.getPixelPointer (area.getX(), y),
+                 over.getPixelPointer (area.getX(), y), area.getWidth());
     }
 }

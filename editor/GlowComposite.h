@@ -7,3 +7,15 @@
 // backdrop are RGB, glow is ARGB, all of one size; rectangles are clipped to it.
 void composeGlowOverBackdrop (juce::Image& out, const juce::Image& backdrop, const juce::Image& glow,
                               const juce::RectangleList<int>& pixels);
+
+// The same through a chosen instruction set, for the tests; every one gives the same bytes. The plain one
+// runs anywhere, the others where the processor has them, and the function above picks the widest.
+enum class GlowCompositePath
+{
+    plain,
+    ssse3,
+    avx2
+};
+bool isGlowCompositePathAvailable (GlowCompositePath) noexcept;
+void composeGlowOverBackdrop (juce::Image& out, const juce::Image& backdrop, const juce::Image& glow,
+                              const juce::RectangleList<int>& pixels, GlowCompositePath);

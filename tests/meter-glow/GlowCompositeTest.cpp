@@ -1,0 +1,99 @@
+// The glow composed over the window's picture must leave the bytes that drawing the picture and then the
+// glow through Graphics leaves, on every instruction set, and nothing outside the rectangles asked for.
+#include "GlowComposite.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+juce::Image image (juce::Image::PixelFormat format, int w, int h)
+{
+    return juce::Image (format, w, h, true, juce::SoftwareImageType());
+}
+
+// Glow pixels of every kind: clear, opaque, channels at their alpha, random ones, and channels above their
+// alpha, which the blend keeps to 255.
+juce::Image glowPixels (int w, int h)
+{
+    auto glow = image (juce::Image::ARGB, w, h);
+    juce::Random random (20261221);
+    const juce::Image::BitmapData data (glow, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const auto kind = random.nextInt (7);
+            const auto a = (juce::uint8) (kind == 0 ? 0 : kind == 1 ? 255 : random.nextInt (256));
+            const auto channel = [&] {
+                return (juce::uint8) (kind == 2   ? a
+                                      : kind == 6 ? random.nextInt (256)
+                                                  : random.nextInt ((int) a + 1));
+            };
+            const auto r = channel();
+            const auto g = channel();
+            const auto b = channel();
+            reinterpret_cast<juce::PixelARGB*> (data.getPixelPointer (x, y))->setARGB (a, r, g, b);
+        }
+    return glow;
+}
+
+juce::Image picturePixels (int w, int h)
+{
+    auto picture = image (juce::Image::RGB, w, h);
+    juce::Random random (7);
+    const juce::Image::BitmapData data (picture, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            reinterpret_cast<juce::PixelRGB*> (data.getPixelPointer (x, y))
+                ->setARGB (255, (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                           (juce::uint8) (x % 3 == 0 ? 255 : random.nextInt (256)));
+    return picture;
+}
+} // namespace
+
+TEST (GlowComposite, GivesTheBytesOfThePictureDrawnThenTheGlowOnEveryPath)
+{
+    constexpr int w = 61, h = 23;
+    const auto picture = picturePixels (w, h);
+    const auto glow = glowPixels (w, h);
+
+    // What the screen gets: the picture copied, the glow blended over it.
+    auto screen = image (juce::Image::ARGB, w, h);
+    {
+        juce::Graphics g (screen);
+        g.drawImageAt (picture, 0, 0);
+        g.drawImageAt (glow, 0, 0);
+    }
+
+    // Rectangles of every width up to past the widest step, at odd places, the whole width, one clipped.
+    juce::RectangleList<int> area;
+    for (int width = 1; width <= 19; ++width)
+        area.addWithoutMerging ({(width * 7) % 30, width - 1, width, 1});
+    area.addWithoutMerging ({0, 19, w, 3});
+    area.addWithoutMerging ({50, 22, 40, 5});
+
+    for (const auto path : {GlowCompositePath::plain, GlowCompositePath::ssse3, GlowCompositePath::avx2})
+    {
+        if (!isGlowCompositePathAvailable (path))
+            continue;
+        SCOPED_TRACE ("path " + std::to_string ((int) path));
+
+        auto out = image (juce::Image::RGB, w, h);
+        out.clear (out.getBounds(), juce::Colour (0xff123456));
+        composeGlowOverBackdrop (out, picture, glow, area, path);
+
+        int wrong = 0, touchedOutside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                const auto got = out.getPixelAt (x, y);
+                if (area.containsPoint ({x, y}))
+                    wrong += got != screen.getPixelAt (x, y) ? 1 : 0;
+                else
+                    touchedOutside += got != juce::Colour (0xff123456) ? 1 : 0;
+            }
+        EXPECT_EQ (wrong, 0);
+        EXPECT_EQ (touchedOutside, 0);
+    }
+}
