@@ -201,3 +201,38 @@ void composeGlowOverBackdrop (juce::Image& out, const juce::Image& backdrop, con
                  over.getPixelPointer (area.getX(), y), area.getWidth());
     }
 }
+
+void magnifyGlow (const juce::Image& logical, juce::Image& physical, int factor,
+                  const juce::RectangleList<int>& pixels)
+{
+    if (factor < 1 || logical.getFormat() != juce::Image::ARGB || physical.getFormat() != juce::Image::ARGB ||
+        physical.getWidth() != logical.getWidth() * factor ||
+        physical.getHeight() != logical.getHeight() * factor)
+    {
+        jassertfalse;
+        return;
+    }
+
+    const juce::Image::BitmapData from (logical, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (physical, juce::Image::BitmapData::writeOnly);
+
+    for (const auto& r : pixels)
+    {
+        const auto area = r.getIntersection (physical.getBounds());
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            auto* dest = reinterpret_cast<std::uint32_t*> (to.getPixelPointer (0, y));
+            // A row that repeats the one above it is a copy.
+            if (y > area.getY() && y / factor == (y - 1) / factor)
+            {
+                std::memcpy (dest + area.getX(), to.getPixelPointer (area.getX(), y - 1),
+                             (size_t) area.getWidth() * sizeof (std::uint32_t));
+                continue;
+            }
+            const auto* source =
+                reinterpret_cast<const std::uint32_t*> (from.getPixelPointer (0, y / factor));
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                dest[x] = source[x / factor];
+        }
+    }
+}

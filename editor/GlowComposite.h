@@ -19,3 +19,8 @@ enum class GlowCompositePath
 bool isGlowCompositePathAvailable (GlowCompositePath) noexcept;
 void composeGlowOverBackdrop (juce::Image& out, const juce::Image& backdrop, const juce::Image& glow,
                               const juce::RectangleList<int>& pixels, GlowCompositePath);
+
+// The logical glow magnified by a whole factor into the physical buffer over the given physical pixel
+// rectangles (each factor times a logical one): every logical pixel covers its factor x factor pixels.
+void magnifyGlow (const juce::Image& logical, juce::Image& physical, int factor,
+                  const juce::RectangleList<int>& pixels);

@@ -304,7 +304,27 @@ const juce::Image* GlowOverlay::physicalBufferFor (float scale)
         physicalHoldsLook = false;
     }
 
+    // At a whole multiple of the window's size the light, smooth as it is, is the window-sized picture
+    // magnified: each of its pixels covers a square of the display's.
+    const auto wholeFactor = juce::roundToInt (scale);
+    const auto magnified = masked && wholeFactor >= 2 && std::abs (scale - (float) wholeFactor) < 1.0e-4f &&
+                           width == glowBuffer.getWidth() * wholeFactor &&
+                           height == glowBuffer.getHeight() * wholeFactor;
+
     const auto look = currentLook();
+    if (magnified)
+    {
+        const auto* logical = bufferFor (1.0f);
+        if (!physicalHoldsLook || look != physicalLook || physicalFromRender != renderCount)
+        {
+            magnifyGlow (*logical, physicalBuffer, wholeFactor, physicalArea);
+            physicalLook = look;
+            physicalHoldsLook = true;
+            physicalFromRender = ++renderCount;
+        }
+        return &physicalBuffer;
+    }
+
     if (!physicalHoldsLook || look != physicalLook)
     {
         const auto& factors = masked ? physicalFeatherMask : juce::Image();

@@ -102,6 +102,7 @@ private:
     GlowRenderer physicalRenderer;
     GlowLook physicalLook;
     bool physicalHoldsLook = false;
+    juce::uint32 physicalFromRender = 0; // the render count a magnified buffer was made at
 
     // Counts renders of either buffer, so that a composite knows whether its glow is still current.
     juce::uint32 renderCount = 0;

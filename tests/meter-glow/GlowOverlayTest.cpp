@@ -676,10 +676,10 @@ TEST (GlowOverlay, GlowAreaCoversWhatTheMaskLetsShow)
     EXPECT_LT (covered, shown + shown / 8) << "the area stays close to the margin around the panel";
 }
 
-// On a display with twice the pixels the glow is rendered at the display's size, not resampled: sharper,
-// but the same light in the same places. Averaged back down to the window's pixels it is the scale-1
-// picture within a few levels, and the panel stays untouched.
-TEST (GlowOverlay, AtScaleTwoItIsTheSamePictureRenderedSharper)
+// On a display with two or three times the pixels the glow, smooth as it is, is the window-sized picture
+// magnified rather than resampled or rendered again: each of its pixels covers a square of the display's,
+// byte for byte, and the panel stays untouched.
+TEST (GlowOverlay, AtAWholeScaleItIsTheWindowSizedPictureMagnified)
 {
     GlowOverlay overlay ({});
     overlay.setMaskImage (panelMask());
@@ -689,34 +689,31 @@ TEST (GlowOverlay, AtScaleTwoItIsTheSamePictureRenderedSharper)
     tick (overlay, 14);
 
     const auto atOne = render (overlay);
-    juce::Image atTwo (juce::Image::ARGB, 800, 800, true, juce::SoftwareImageType());
+    juce::Image atTwo;
+    for (const int factor : {2, 3})
     {
-        juce::Graphics g (atTwo);
-        g.addTransform (juce::AffineTransform::scale (2.0f));
-        overlay.paintEntireComponent (g, false);
-    }
-
-    int largest = 0;
-    for (int y = 0; y < 400; ++y)
-        for (int x = 0; x < 400; ++x)
+        SCOPED_TRACE ("scale " + std::to_string (factor));
+        juce::Image magnified (juce::Image::ARGB, 400 * factor, 400 * factor, true,
+                               juce::SoftwareImageType());
         {
-            const juce::Image::BitmapData two (atTwo, juce::Image::BitmapData::readOnly);
-            int sum[4] = {};
-            for (auto [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}})
-            {
-                const auto* p =
-                    reinterpret_cast<const juce::PixelARGB*> (two.getPixelPointer (2 * x + dx, 2 * y + dy));
-                sum[0] += p->getAlpha();
-                sum[1] += p->getRed();
-                sum[2] += p->getGreen();
-                sum[3] += p->getBlue();
-            }
-            const auto one = storedPixel (atOne, x, y);
-            for (int c = 0; c < 4; ++c)
-                largest =
-                    std::max (largest, std::abs ((sum[c] + 2) / 4 - (int) ((one >> (24 - 8 * c)) & 0xff)));
+            juce::Graphics g (magnified);
+            g.addTransform (juce::AffineTransform::scale ((float) factor));
+            overlay.paintEntireComponent (g, false);
         }
-    EXPECT_LE (largest, 4);
+
+        int differing = 0;
+        const juce::Image::BitmapData data (magnified, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < 400 * factor; ++y)
+            for (int x = 0; x < 400 * factor; ++x)
+                differing +=
+                    reinterpret_cast<const juce::PixelARGB*> (data.getPixelPointer (x, y))->getNativeARGB() !=
+                            storedPixel (atOne, x / factor, y / factor)
+                        ? 1
+                        : 0;
+        EXPECT_EQ (differing, 0);
+        if (factor == 2)
+            atTwo = magnified;
+    }
 
     for (auto p : {juce::Point<int> (400, 400), juce::Point<int> (200, 500), juce::Point<int> (600, 260)})
         EXPECT_EQ (alphaAt (atTwo, p.x, p.y), 0) << "over the panel, " << p.toString();
