@@ -14,6 +14,9 @@ namespace
 {
 using Row = void (*) (std::uint8_t* out, const std::uint8_t* face, const std::uint8_t* glow, int n);
 
+// Rows of a glow twice as coarse as the picture: pixel i of the row takes glow pixel i / 2.
+void plainDoubledRow (std::uint8_t* out, const std::uint8_t* face, const std::uint8_t* glow, int n);
+
 // PixelARGB::blend of the glow over an opaque pixel, channel by channel: the source plus the destination
 // scaled by 256 minus the source's alpha, kept to 255. Blue, green, red in memory, then alpha.
 inline void composePixel (std::uint8_t* out, const std::uint8_t* face, const std::uint8_t* glow) noexcept
@@ -32,9 +35,16 @@ void plainRow (std::uint8_t* out, const std::uint8_t* face, const std::uint8_t* 
         composePixel (out + 3 * i, face + 3 * i, glow + 4 * i);
 }
 
+void plainDoubledRow (std::uint8_t* out, const std::uint8_t* face, const std::uint8_t* glow, int n)
+{
+    for (int i = 0; i < n; ++i)
+        composePixel (out + 3 * i, face + 3 * i, glow + 4 * (i / 2));
+}
+
 #if TORVALE_GLOW_COMPOSITE_X86
 // Four pixels at a time: the picture's three bytes a pixel spread to four, both in 16-bit lanes, the
 // products shifted back and the sums packed with saturation, which is the clamp to 255.
+template <bool doubled>
 __attribute__ ((target ("ssse3"))) void ssse3Row (std::uint8_t* out, const std::uint8_t* face,
                                                   const std::uint8_t* glow, int n)
 {
@@ -51,7 +61,16 @@ __attribute__ ((target ("ssse3"))) void ssse3Row (std::uint8_t* out, const std::
     for (; i + 6 <= n; i += 4)
     {
         const auto f = _mm_shuffle_epi8 (_mm_loadu_si128 ((const __m128i*) (face + 3 * i)), spread);
-        const auto g = _mm_loadu_si128 ((const __m128i*) (glow + 4 * i));
+        auto g = _mm_setzero_si128();
+        if constexpr (doubled)
+        {
+            const auto two = _mm_loadl_epi64 ((const __m128i*) (glow + 2 * i));
+            g = _mm_unpacklo_epi32 (two, two);
+        }
+        else
+        {
+            g = _mm_loadu_si128 ((const __m128i*) (glow + 4 * i));
+        }
         const auto keepLo = _mm_sub_epi16 (full, _mm_shuffle_epi8 (g, alphaLo));
         const auto keepHi = _mm_sub_epi16 (full, _mm_shuffle_epi8 (g, alphaHi));
         const auto lo =
@@ -62,13 +81,18 @@ __attribute__ ((target ("ssse3"))) void ssse3Row (std::uint8_t* out, const std::
                            _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (f, zero), keepHi), 8));
         _mm_storeu_si128 ((__m128i*) (out + 3 * i), _mm_shuffle_epi8 (_mm_packus_epi16 (lo, hi), pack));
     }
-    plainRow (out + 3 * i, face + 3 * i, glow + 4 * i, n - i);
+    if constexpr (doubled)
+        plainDoubledRow (out + 3 * i, face + 3 * i, glow + 2 * i, n - i);
+    else
+        plainRow (out + 3 * i, face + 3 * i, glow + 4 * i, n - i);
 }
 
 // The same eight pixels at a time, four in each half.
+template <bool doubled>
 __attribute__ ((target ("avx2"))) void avx2Row (std::uint8_t* out, const std::uint8_t* face,
                                                 const std::uint8_t* glow, int n)
 {
+    const auto pairs = _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3);
     constexpr auto z = (char) 0x80;
     const auto spread = _mm256_setr_epi8 (0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z, //
                                           0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z);
@@ -88,7 +112,12 @@ __attribute__ ((target ("avx2"))) void avx2Row (std::uint8_t* out, const std::ui
             _mm256_castsi128_si256 (_mm_loadu_si128 ((const __m128i*) (face + 3 * i))),
             _mm_loadu_si128 ((const __m128i*) (face + 3 * i + 12)), 1);
         const auto f = _mm256_shuffle_epi8 (raw, spread);
-        const auto g = _mm256_loadu_si256 ((const __m256i*) (glow + 4 * i));
+        auto g = _mm256_setzero_si256();
+        if constexpr (doubled)
+            g = _mm256_permutevar8x32_epi32 (
+                _mm256_castsi128_si256 (_mm_loadu_si128 ((const __m128i*) (glow + 2 * i))), pairs);
+        else
+            g = _mm256_loadu_si256 ((const __m256i*) (glow + 4 * i));
         const auto keepLo = _mm256_sub_epi16 (full, _mm256_shuffle_epi8 (g, alphaLo));
         const auto keepHi = _mm256_sub_epi16 (full, _mm256_shuffle_epi8 (g, alphaHi));
         const auto lo = _mm256_add_epi16 (
@@ -101,7 +130,10 @@ __attribute__ ((target ("avx2"))) void avx2Row (std::uint8_t* out, const std::ui
         _mm_storeu_si128 ((__m128i*) (out + 3 * i), _mm256_castsi256_si128 (packed));
         _mm_storeu_si128 ((__m128i*) (out + 3 * i + 12), _mm256_extracti128_si256 (packed, 1));
     }
-    plainRow (out + 3 * i, face + 3 * i, glow + 4 * i, n - i);
+    if constexpr (doubled)
+        plainDoubledRow (out + 3 * i, face + 3 * i, glow + 2 * i, n - i);
+    else
+        plainRow (out + 3 * i, face + 3 * i, glow + 4 * i, n - i);
 }
 #endif
 
@@ -131,19 +163,19 @@ bool bytesAreBlueGreenRedAlpha() noexcept
     return a[0] == 1 && a[1] == 2 && a[2] == 3 && a[3] == 4 && b[0] == 1 && b[1] == 2 && b[2] == 3;
 }
 
-Row rowFor (GlowCompositePath path) noexcept
+Row rowFor (GlowCompositePath path, bool doubled) noexcept
 {
     static const auto bytesAsExpected = bytesAreBlueGreenRedAlpha();
     if (!bytesAsExpected)
-        return pixelTypeRow;
+        return doubled ? nullptr : pixelTypeRow;
 #if TORVALE_GLOW_COMPOSITE_X86
     if (path == GlowCompositePath::avx2)
-        return avx2Row;
+        return doubled ? avx2Row<true> : avx2Row<false>;
     if (path == GlowCompositePath::ssse3)
-        return ssse3Row;
+        return doubled ? ssse3Row<true> : ssse3Row<false>;
 #endif
     juce::ignoreUnused (path);
-    return plainRow;
+    return doubled ? plainDoubledRow : plainRow;
 }
 
 GlowCompositePath widestPath() noexcept
@@ -177,9 +209,11 @@ void composeGlowOverBackdrop (juce::Image& out, const juce::Image& backdrop, con
 void composeGlowOverBackdrop (juce::Image& out, const juce::Image& backdrop, const juce::Image& glow,
                               const juce::RectangleList<int>& pixels, GlowCompositePath path)
 {
+    const auto factor = glow.isValid() ? out.getWidth() / glow.getWidth() : 0;
     if (!out.isValid() || out.getFormat() != juce::Image::RGB || backdrop.getFormat() != juce::Image::RGB ||
-        glow.getFormat() != juce::Image::ARGB || backdrop.getBounds() != out.getBounds() ||
-        glow.getBounds() != out.getBounds() || !isGlowCompositePathAvailable (path))
+        glow.getFormat() != juce::Image::ARGB || backdrop.getBounds() != out.getBounds() || factor < 1 ||
+        glow.getWidth() * factor != out.getWidth() || glow.getHeight() * factor != out.getHeight() ||
+        !isGlowCompositePathAvailable (path))
     {
         jassertfalse;
         return;
@@ -192,13 +226,41 @@ void composeGlowOverBackdrop (juce::Image& out, const juce::Image& backdrop, con
     jassert (to.pixelStride == 3 && under.pixelStride == 3 && over.pixelStride == 4);
     static_assert (sizeof (juce::PixelRGB) == 3 && sizeof (juce::PixelARGB) == 4);
 
-    const auto row = rowFor (path);
+    const auto row = rowFor (path, factor == 2);
     for (const auto& r : pixels)
     {
         const auto area = r.getIntersection (out.getBounds());
         for (int y = area.getY(); y < area.getBottom(); ++y)
-            row (to.getPixelPointer (area.getX(), y), under.getPixelPointer (area.getX(), y),
-                 over.getPixelPointer (area.getX(), y), area.getWidth());
+        {
+            auto* dest = to.getPixelPointer (0, y);
+            const auto* face = under.getPixelPointer (0, y);
+            const auto* light = over.getLinePointer (y / factor);
+            auto x = area.getX();
+            if (factor == 2 && row != nullptr)
+            {
+                // Doubled rows start on an even pixel.
+                if ((x & 1) != 0 && x < area.getRight())
+                {
+                    composePixel (dest + 3 * x, face + 3 * x, light + 4 * (x / 2));
+                    ++x;
+                }
+                row (dest + 3 * x, face + 3 * x, light + 4 * (x / 2), area.getRight() - x);
+            }
+            else if (factor == 1)
+            {
+                row (dest + 3 * x, face + 3 * x, light + 4 * x, area.getRight() - x);
+            }
+            else
+            {
+                for (; x < area.getRight(); ++x)
+                {
+                    if (bytesAreBlueGreenRedAlpha())
+                        composePixel (dest + 3 * x, face + 3 * x, light + 4 * (x / factor));
+                    else
+                        pixelTypeRow (dest + 3 * x, face + 3 * x, light + 4 * (x / factor), 1);
+                }
+            }
+        }
     }
 }
 

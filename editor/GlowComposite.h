@@ -4,7 +4,8 @@
 
 // The window's opaque picture with the premultiplied glow blended over it, pixel for pixel what drawing
 // the picture and then the glow leaves on screen, into out over the given pixel rectangles only. out and
-// backdrop are RGB, glow is ARGB, all of one size; rectangles are clipped to it.
+// backdrop are RGB of one size, rectangles are clipped to it; glow is ARGB, of that size or smaller by a
+// whole factor, each of its pixels then covering a square of the picture's (as magnifyGlow would make it).
 void composeGlowOverBackdrop (juce::Image& out, const juce::Image& backdrop, const juce::Image& glow,
                               const juce::RectangleList<int>& pixels);
 

@@ -185,13 +185,25 @@ void GlowOverlay::drawGlowArea (juce::Graphics& g, const juce::Image& buffer, fl
         return;
     }
 
+    const auto magnifying = &buffer == &physicalBuffer && magnification >= 2;
+    if (magnifying)
+        magnifiedAt.resize ((size_t) glowArea.getNumRectangles(), 0);
+
     for (int i = 0; i < glowArea.getNumRectangles(); ++i)
     {
         const auto r = glowArea.getRectangle (i);
         if (skip != nullptr && (size_t) i < skip->size() && (*skip)[(size_t) i] != 0)
             continue;
-        if (g.clipRegionIntersects (r))
-            drawGlowPiece (g, buffer, r, scale);
+        if (!g.clipRegionIntersects (r))
+            continue;
+        if (magnifying && magnifiedAt[(size_t) i] != renderCount)
+        {
+            magnifyGlow (
+                glowBuffer, physicalBuffer, magnification,
+                juce::RectangleList<int> ((r * magnification).getIntersection (physicalBuffer.getBounds())));
+            magnifiedAt[(size_t) i] = renderCount;
+        }
+        drawGlowPiece (g, buffer, r, scale);
     }
 }
 
@@ -208,14 +220,16 @@ bool GlowOverlay::drawOverBackdrop (juce::Graphics& g, const juce::Image& backdr
     if (!canDrawOverBackdrop (scale) || pieceFlags.size() < (size_t) glowArea.getNumRectangles())
         return false;
 
-    const auto* buffer = bufferFor (scale);
-    if (buffer == nullptr || !backdrop.isValid() || backdrop.getFormat() != juce::Image::RGB ||
-        backdrop.getBounds() != buffer->getBounds())
+    const auto* physical = bufferFor (scale);
+    if (physical == nullptr || !backdrop.isValid() || backdrop.getFormat() != juce::Image::RGB ||
+        backdrop.getBounds() != physical->getBounds())
         return false;
+    // Magnified, the window-sized light goes into the composite directly.
+    const auto* buffer = physical == &physicalBuffer && magnification >= 2 ? &glowBuffer : physical;
 
-    if (!composite.isValid() || composite.getBounds() != buffer->getBounds())
+    if (!composite.isValid() || composite.getBounds() != physical->getBounds())
     {
-        composite = juce::Image (juce::Image::RGB, buffer->getWidth(), buffer->getHeight(), false,
+        composite = juce::Image (juce::Image::RGB, physical->getWidth(), physical->getHeight(), false,
                                  juce::SoftwareImageType());
         compositeValid = false;
     }
@@ -225,7 +239,7 @@ bool GlowOverlay::drawOverBackdrop (juce::Graphics& g, const juce::Image& backdr
         compositeBackdrop != backdropVersion)
     {
         composeGlowOverBackdrop (composite, backdrop, *buffer,
-                                 buffer == &glowBuffer ? glowArea : physicalArea);
+                                 physical == &glowBuffer ? glowArea : physicalArea);
         compositeGlow = buffer;
         compositeRender = renderCount;
         compositeBackdrop = backdropVersion;
@@ -283,6 +297,7 @@ const juce::Image* GlowOverlay::physicalBufferFor (float scale)
     {
         physicalBuffer = juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
         physicalHoldsLook = false;
+        magnifiedAt.clear();
     }
 
     const auto masked = needsFeatherMask();
@@ -302,6 +317,7 @@ const juce::Image* GlowOverlay::physicalBufferFor (float scale)
         // elsewhere goes.
         physicalBuffer.clear (physicalBuffer.getBounds());
         physicalHoldsLook = false;
+        magnifiedAt.clear();
     }
 
     // At a whole multiple of the window's size the light, smooth as it is, is the window-sized picture
@@ -311,20 +327,17 @@ const juce::Image* GlowOverlay::physicalBufferFor (float scale)
                            width == glowBuffer.getWidth() * wholeFactor &&
                            height == glowBuffer.getHeight() * wholeFactor;
 
-    const auto look = currentLook();
+    magnification = magnified ? wholeFactor : 0;
     if (magnified)
     {
-        const auto* logical = bufferFor (1.0f);
-        if (!physicalHoldsLook || look != physicalLook || physicalFromRender != renderCount)
-        {
-            magnifyGlow (*logical, physicalBuffer, wholeFactor, physicalArea);
-            physicalLook = look;
-            physicalHoldsLook = true;
-            physicalFromRender = ++renderCount;
-        }
+        // Magnified piece by piece as pieces are drawn from it; the window's picture takes the
+        // window-sized light itself.
+        bufferFor (1.0f);
+        physicalHoldsLook = false;
         return &physicalBuffer;
     }
 
+    const auto look = currentLook();
     if (!physicalHoldsLook || look != physicalLook)
     {
         const auto& factors = masked ? physicalFeatherMask : juce::Image();

@@ -102,7 +102,10 @@ private:
     GlowRenderer physicalRenderer;
     GlowLook physicalLook;
     bool physicalHoldsLook = false;
-    juce::uint32 physicalFromRender = 0; // the render count a magnified buffer was made at
+    // The whole factor the physical buffer is magnified from the window-sized one by (0: rendered at its
+    // own size), and the render count each piece of the area was last magnified at.
+    int magnification = 0;
+    std::vector<juce::uint32> magnifiedAt;
 
     // Counts renders of either buffer, so that a composite knows whether its glow is still current.
     juce::uint32 renderCount = 0;

@@ -97,3 +97,55 @@ TEST (GlowComposite, GivesTheBytesOfThePictureDrawnThenTheGlowOnEveryPath)
         EXPECT_EQ (touchedOutside, 0);
     }
 }
+
+// A glow smaller by a whole factor covers a square of the picture's pixels with each of its own: composed
+// straight from it, the bytes are those of the glow magnified first, on every path and from odd columns.
+TEST (GlowComposite, ComposesAGlowSmallerByAWholeFactorAsItsMagnifiedPicture)
+{
+    for (const int factor : {2, 3})
+    {
+        SCOPED_TRACE ("factor " + std::to_string (factor));
+        constexpr int logicalWidth = 31, logicalHeight = 9;
+        const auto w = logicalWidth * factor, h = logicalHeight * factor;
+        const auto picture = picturePixels (w, h);
+        const auto glow = glowPixels (logicalWidth, logicalHeight);
+
+        auto magnified = image (juce::Image::ARGB, w, h);
+        magnifyGlow (glow, magnified, factor, juce::RectangleList<int> (magnified.getBounds()));
+        auto screen = image (juce::Image::ARGB, w, h);
+        {
+            juce::Graphics g (screen);
+            g.drawImageAt (picture, 0, 0);
+            g.drawImageAt (magnified, 0, 0);
+        }
+
+        juce::RectangleList<int> area;
+        for (int width = 1; width <= 21; ++width)
+            area.addWithoutMerging ({(width * 5) % 40 + 1, width - 1, width, 1});
+        area.addWithoutMerging ({0, 21, w, 6});
+
+        for (const auto path : {GlowCompositePath::plain, GlowCompositePath::ssse3, GlowCompositePath::avx2})
+        {
+            if (!isGlowCompositePathAvailable (path))
+                continue;
+            SCOPED_TRACE ("path " + std::to_string ((int) path));
+
+            auto out = image (juce::Image::RGB, w, h);
+            out.clear (out.getBounds(), juce::Colour (0xff123456));
+            composeGlowOverBackdrop (out, picture, glow, area, path);
+
+            int wrong = 0, touchedOutside = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const auto got = out.getPixelAt (x, y);
+                    if (area.containsPoint ({x, y}))
+                        wrong += got != screen.getPixelAt (x, y) ? 1 : 0;
+                    else
+                        touchedOutside += got != juce::Colour (0xff123456) ? 1 : 0;
+                }
+            EXPECT_EQ (wrong, 0);
+            EXPECT_EQ (touchedOutside, 0);
+        }
+    }
+}
