@@ -46,11 +46,14 @@ void EditorLayerCache::copyPieces (juce::Graphics& g, juce::Rectangle<int> bound
                                    bool flagged) const
 {
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    // Only the part of a piece inside the clip: the renderer's work on a clipped image grows with the
+    // image, and a small repaint (the meter's dots) may fall in a piece as large as the panel.
+    const auto clip = g.getClipBounds();
     for (int i = 0; i < pieces.getNumRectangles(); ++i)
     {
         const auto isFlagged = flags != nullptr && (size_t) i < flags->size() && (*flags)[(size_t) i] != 0;
-        const auto piece = pieces.getRectangle (i);
-        if (isFlagged == flagged && g.clipRegionIntersects (piece))
+        const auto piece = pieces.getRectangle (i).getIntersection (clip);
+        if (isFlagged == flagged && !piece.isEmpty() && g.clipRegionIntersects (piece))
             copyPieceOnto (g, bounds, piece, scale);
     }
 }

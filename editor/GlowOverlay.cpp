@@ -261,6 +261,11 @@ bool GlowOverlay::drawOverBackdrop (juce::Graphics& g, const juce::Image& backdr
 void GlowOverlay::drawGlowPiece (juce::Graphics& g, const juce::Image& buffer, juce::Rectangle<int> area,
                                  float scale)
 {
+    // Only the part inside the clip: the renderer's work on a clipped image grows with the image.
+    area = area.getIntersection (g.getClipBounds());
+    if (area.isEmpty())
+        return;
+
     // Undoes the context's scale exactly, so the renderer copies the pixels without resampling.
     const auto pixels =
         (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (buffer.getBounds());
