@@ -94,8 +94,9 @@ private:
     GlowLook shownLook;
     bool lookShown = false;
 
-    // On a display with more pixels than logical ones the glow is rendered at the display's own size
-    // rather than resampled from glowBuffer: its own buffer, feather factors and renderer.
+    // On a display with more pixels than logical ones the glow is never resampled from glowBuffer: at a
+    // whole scale it is glowBuffer magnified, at any other it is rendered at the display's own size with
+    // its own feather factors and renderer.
     juce::Image physicalBuffer;
     juce::Image physicalFeatherMask;
     juce::RectangleList<int> physicalArea;
