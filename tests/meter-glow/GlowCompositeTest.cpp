@@ -50,6 +50,55 @@ juce::Image picturePixels (int w, int h)
                            (juce::uint8) (x % 3 == 0 ? 255 : random.nextInt (256)));
     return picture;
 }
+// What the screen gets: the picture copied, the glow blended over it.
+juce::Image drawnOver (const juce::Image& picture, const juce::Image& glow)
+{
+    auto screen = image (juce::Image::ARGB, picture.getWidth(), picture.getHeight());
+    juce::Graphics g (screen);
+    g.drawImageAt (picture, 0, 0);
+    g.drawImageAt (glow, 0, 0);
+    return screen;
+}
+
+// One row for each width from 1 up, starting at columns that step by stride, odd and even.
+juce::RectangleList<int> rowsOfEveryWidth (int widest, int stride)
+{
+    juce::RectangleList<int> area;
+    for (int width = 1; width <= widest; ++width)
+        area.addWithoutMerging ({(width * stride) % 40 + 1, width - 1, width, 1});
+    return area;
+}
+
+// Composes on every path the processor has, into an image filled with a marker colour, and checks the
+// rectangles against what the screen got and everything else against the marker.
+void expectComposedOnEveryPath (const juce::Image& screen, const juce::Image& picture,
+                                const juce::Image& glow, const juce::RectangleList<int>& area)
+{
+    const juce::Colour marker (0xff123456);
+    for (const auto path : {GlowCompositePath::plain, GlowCompositePath::ssse3, GlowCompositePath::avx2})
+    {
+        if (!isGlowCompositePathAvailable (path))
+            continue;
+        SCOPED_TRACE ("path " + std::to_string ((int) path));
+
+        auto out = image (juce::Image::RGB, screen.getWidth(), screen.getHeight());
+        out.clear (out.getBounds(), marker);
+        composeGlowOverBackdrop (out, picture, glow, area, path);
+
+        int wrong = 0, touchedOutside = 0;
+        for (int y = 0; y < out.getHeight(); ++y)
+            for (int x = 0; x < out.getWidth(); ++x)
+            {
+                const auto got = out.getPixelAt (x, y);
+                if (area.containsPoint ({x, y}))
+                    wrong += got != screen.getPixelAt (x, y) ? 1 : 0;
+                else
+                    touchedOutside += got != marker ? 1 : 0;
+            }
+        EXPECT_EQ (wrong, 0);
+        EXPECT_EQ (touchedOutside, 0);
+    }
+}
 } // namespace
 
 TEST (GlowComposite, GivesTheBytesOfThePictureDrawnThenTheGlowOnEveryPath)
@@ -58,44 +107,12 @@ TEST (GlowComposite, GivesTheBytesOfThePictureDrawnThenTheGlowOnEveryPath)
     const auto picture = picturePixels (w, h);
     const auto glow = glowPixels (w, h);
 
-    // What the screen gets: the picture copied, the glow blended over it.
-    auto screen = image (juce::Image::ARGB, w, h);
-    {
-        juce::Graphics g (screen);
-        g.drawImageAt (picture, 0, 0);
-        g.drawImageAt (glow, 0, 0);
-    }
-
-    // Rectangles of every width up to past the widest step, at odd places, the whole width, one clipped.
-    juce::RectangleList<int> area;
-    for (int width = 1; width <= 19; ++width)
-        area.addWithoutMerging ({(width * 7) % 30, width - 1, width, 1});
+    // Past the widest step, at odd places, the whole width, one clipped.
+    auto area = rowsOfEveryWidth (19, 7);
     area.addWithoutMerging ({0, 19, w, 3});
     area.addWithoutMerging ({50, 22, 40, 5});
 
-    for (const auto path : {GlowCompositePath::plain, GlowCompositePath::ssse3, GlowCompositePath::avx2})
-    {
-        if (!isGlowCompositePathAvailable (path))
-            continue;
-        SCOPED_TRACE ("path " + std::to_string ((int) path));
-
-        auto out = image (juce::Image::RGB, w, h);
-        out.clear (out.getBounds(), juce::Colour (0xff123456));
-        composeGlowOverBackdrop (out, picture, glow, area, path);
-
-        int wrong = 0, touchedOutside = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-            {
-                const auto got = out.getPixelAt (x, y);
-                if (area.containsPoint ({x, y}))
-                    wrong += got != screen.getPixelAt (x, y) ? 1 : 0;
-                else
-                    touchedOutside += got != juce::Colour (0xff123456) ? 1 : 0;
-            }
-        EXPECT_EQ (wrong, 0);
-        EXPECT_EQ (touchedOutside, 0);
-    }
+    expectComposedOnEveryPath (drawnOver (picture, glow), picture, glow, area);
 }
 
 // A glow smaller by a whole factor covers a square of the picture's pixels with each of its own: composed
@@ -112,40 +129,10 @@ TEST (GlowComposite, ComposesAGlowSmallerByAWholeFactorAsItsMagnifiedPicture)
 
         auto magnified = image (juce::Image::ARGB, w, h);
         magnifyGlow (glow, magnified, factor, juce::RectangleList<int> (magnified.getBounds()));
-        auto screen = image (juce::Image::ARGB, w, h);
-        {
-            juce::Graphics g (screen);
-            g.drawImageAt (picture, 0, 0);
-            g.drawImageAt (magnified, 0, 0);
-        }
 
-        juce::RectangleList<int> area;
-        for (int width = 1; width <= 21; ++width)
-            area.addWithoutMerging ({(width * 5) % 40 + 1, width - 1, width, 1});
+        auto area = rowsOfEveryWidth (21, 5);
         area.addWithoutMerging ({0, 21, w, 6});
 
-        for (const auto path : {GlowCompositePath::plain, GlowCompositePath::ssse3, GlowCompositePath::avx2})
-        {
-            if (!isGlowCompositePathAvailable (path))
-                continue;
-            SCOPED_TRACE ("path " + std::to_string ((int) path));
-
-            auto out = image (juce::Image::RGB, w, h);
-            out.clear (out.getBounds(), juce::Colour (0xff123456));
-            composeGlowOverBackdrop (out, picture, glow, area, path);
-
-            int wrong = 0, touchedOutside = 0;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                {
-                    const auto got = out.getPixelAt (x, y);
-                    if (area.containsPoint ({x, y}))
-                        wrong += got != screen.getPixelAt (x, y) ? 1 : 0;
-                    else
-                        touchedOutside += got != juce::Colour (0xff123456) ? 1 : 0;
-                }
-            EXPECT_EQ (wrong, 0);
-            EXPECT_EQ (touchedOutside, 0);
-        }
+        expectComposedOnEveryPath (drawnOver (picture, magnified), picture, glow, area);
     }
 }
