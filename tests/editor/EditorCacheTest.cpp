@@ -106,9 +106,10 @@ TEST (EditorCache, GlowDrawnWithThePictureGivesTheLayersBytes)
         float scale;
         bool wholePixels; // whether the pieces fall on whole pixels
     };
-    for (const auto [scale, wholePixels] :
-         {Scale{1.0f, true}, Scale{2.0f, true}, Scale{3.0f, true}, Scale{1.5f, false}})
+    for (const auto& each : {Scale{1.0f, true}, Scale{2.0f, true}, Scale{3.0f, true}, Scale{1.5f, false}})
     {
+        const auto scale = each.scale;
+        const auto wholePixels = each.wholePixels;
         OpenWindow w;
         w.processor->transportRunning.store (true);
         w.processor->channelReductionDb[0].store (12.0f);
