@@ -14,9 +14,6 @@ namespace
 {
 using Row = void (*) (std::uint8_t* out, const std::uint8_t* face, const std::uint8_t* glow, int n);
 
-// Rows of a glow twice as coarse as the picture: pixel i of the row takes glow pixel i / 2.
-void plainDoubledRow (std::uint8_t* out, const std::uint8_t* face, const std::uint8_t* glow, int n);
-
 // PixelARGB::blend of the glow over an opaque pixel, channel by channel: the source plus the destination
 // scaled by 256 minus the source's alpha, kept to 255. Blue, green, red in memory, then alpha.
 inline void composePixel (std::uint8_t* out, const std::uint8_t* face, const std::uint8_t* glow) noexcept
@@ -35,6 +32,7 @@ void plainRow (std::uint8_t* out, const std::uint8_t* face, const std::uint8_t* 
         composePixel (out + 3 * i, face + 3 * i, glow + 4 * i);
 }
 
+// A glow twice as coarse as the picture: pixel i of the row takes glow pixel i / 2.
 void plainDoubledRow (std::uint8_t* out, const std::uint8_t* face, const std::uint8_t* glow, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -163,10 +161,15 @@ bool bytesAreBlueGreenRedAlpha() noexcept
     return a[0] == 1 && a[1] == 2 && a[2] == 3 && a[3] == 4 && b[0] == 1 && b[1] == 2 && b[2] == 3;
 }
 
+bool bytesAsExpected() noexcept
+{
+    static const auto expected = bytesAreBlueGreenRedAlpha();
+    return expected;
+}
+
 Row rowFor (GlowCompositePath path, bool doubled) noexcept
 {
-    static const auto bytesAsExpected = bytesAreBlueGreenRedAlpha();
-    if (!bytesAsExpected)
+    if (!bytesAsExpected())
         return doubled ? nullptr : pixelTypeRow;
 #if TORVALE_GLOW_COMPOSITE_X86
     if (path == GlowCompositePath::avx2)
@@ -254,7 +257,7 @@ void composeGlowOverBackdrop (juce::Image& out, const juce::Image& backdrop, con
             {
                 for (; x < area.getRight(); ++x)
                 {
-                    if (bytesAreBlueGreenRedAlpha())
+                    if (bytesAsExpected())
                         composePixel (dest + 3 * x, face + 3 * x, light + 4 * (x / factor));
                     else
                         pixelTypeRow (dest + 3 * x, face + 3 * x, light + 4 * (x / factor), 1);
