@@ -1,5 +1,6 @@
 #include "GlowOverlay.h"
 
+#include "GlowChange.h"
 #include "GlowComposite.h"
 #include "GlowFeatherMask.h"
 
@@ -22,6 +23,7 @@ GlowOverlay::~GlowOverlay()
     physicalBuffer = {};
     physicalFeatherMask = {};
     composite = {};
+    shownGlow = {};
 }
 
 void GlowOverlay::setMaskImage (const juce::Image& image)
@@ -32,6 +34,8 @@ void GlowOverlay::setMaskImage (const juce::Image& image)
     bufferHoldsLook = false;
     physicalHoldsLook = false;
     lookShown = false;
+    shownGlowValid = false;
+    compositeNeedsAll = true;
 }
 
 void GlowOverlay::setGlowPosition (float x, float y)
@@ -68,6 +72,8 @@ void GlowOverlay::resized()
         bufferHoldsLook = false;
         physicalHoldsLook = false;
         lookShown = false;
+        shownGlowValid = false;
+        compositeNeedsAll = true;
     }
 }
 
@@ -118,11 +124,62 @@ void GlowOverlay::timerCallback()
     shownLook = look;
     lookShown = true;
 
+    if (rendersAhead())
+    {
+        repaintChangedPixels();
+        return;
+    }
+
+    shownGlowValid = false;
+    ++unpaintedRepaints;
     if (needsFeatherMask() && !featherMaskIsStale())
         for (const auto& r : glowArea)
             repaint (r);
     else
         repaint();
+}
+
+bool GlowOverlay::rendersAhead() const noexcept
+{
+    return needsFeatherMask() && !featherMaskIsStale() && paintScale >= 1.0f &&
+           std::abs (paintScale - std::round (paintScale)) < 1.0e-4f && unpaintedRepaints < 3;
+}
+
+void GlowOverlay::repaintChangedPixels()
+{
+    const auto rendered = renderLookIfNeeded();
+
+    if (!shownGlow.isValid() || shownGlow.getBounds() != glowBuffer.getBounds())
+    {
+        shownGlow = juce::Image (juce::Image::ARGB, glowBuffer.getWidth(), glowBuffer.getHeight(), true,
+                                 juce::SoftwareImageType());
+        shownGlowValid = false;
+    }
+
+    // Bands of 16 rows keep the rectangles few; finer ones save little more of the area.
+    const auto changed = shownGlowValid ? findChangedPixels (shownGlow, glowBuffer, glowArea, 16) : glowArea;
+    copyPixels (shownGlow, glowBuffer, changed);
+    shownGlowValid = true;
+    if (rendered)
+        changedSinceComposite.add (changed);
+
+    if (!changed.isEmpty())
+        ++unpaintedRepaints;
+    for (const auto& r : changed)
+        repaint (r);
+}
+
+bool GlowOverlay::renderLookIfNeeded()
+{
+    const auto look = currentLook();
+    if (bufferHoldsLook && look == bufferLook && !(needsFeatherMask() && featherMaskIsStale()))
+        return false;
+
+    renderGlow();
+    bufferLook = look;
+    bufferHoldsLook = true;
+    ++renderCount;
+    return true;
 }
 
 GlowLook GlowOverlay::currentLook() const
@@ -144,11 +201,13 @@ void GlowOverlay::paint (juce::Graphics& g)
 {
     // What the window drew with its picture holds for this pass only.
     const auto skipDrawn = std::exchange (piecesPending, false);
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    paintScale = scale;
+    unpaintedRepaints = 0;
 
     if (!showsGlow())
         return;
 
-    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto* buffer = bufferFor (scale);
     if (buffer == nullptr)
         return;
@@ -162,13 +221,11 @@ const juce::Image* GlowOverlay::bufferFor (float scale)
     if (std::abs (scale - 1.0f) > 1.0e-4f && scale > 0.0f)
         return physicalBufferFor (scale);
 
-    const auto look = currentLook();
-    if (!bufferHoldsLook || look != bufferLook || (needsFeatherMask() && featherMaskIsStale()))
+    // The paint may be clipped: what the screen shows elsewhere is no longer known.
+    if (renderLookIfNeeded())
     {
-        renderGlow();
-        bufferLook = look;
-        bufferHoldsLook = true;
-        ++renderCount;
+        shownGlowValid = false;
+        compositeNeedsAll = true;
     }
     return &glowBuffer;
 }
@@ -217,6 +274,8 @@ bool GlowOverlay::drawOverBackdrop (juce::Graphics& g, const juce::Image& backdr
                                     juce::uint32 backdropVersion, const std::vector<char>& pieceFlags)
 {
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    paintScale = scale;
+    unpaintedRepaints = 0;
     if (!canDrawOverBackdrop (scale) || pieceFlags.size() < (size_t) glowArea.getNumRectangles())
         return false;
 
@@ -234,17 +293,27 @@ bool GlowOverlay::drawOverBackdrop (juce::Graphics& g, const juce::Image& backdr
         compositeValid = false;
     }
 
-    // Composed again only when the glow or the picture under it has changed since.
-    if (!compositeValid || compositeGlow != buffer || compositeRender != renderCount ||
-        compositeBackdrop != backdropVersion)
+    // Composed again only where the glow or the picture under it has changed since.
+    const auto& area = physical == &glowBuffer ? glowArea : physicalArea;
+    if (!compositeValid || compositeGlow != buffer || compositeBackdrop != backdropVersion ||
+        (compositeRender != renderCount && (compositeNeedsAll || buffer != &glowBuffer)))
     {
-        composeGlowOverBackdrop (composite, backdrop, *buffer,
-                                 physical == &glowBuffer ? glowArea : physicalArea);
-        compositeGlow = buffer;
-        compositeRender = renderCount;
-        compositeBackdrop = backdropVersion;
-        compositeValid = true;
+        composeGlowOverBackdrop (composite, backdrop, *buffer, area);
     }
+    else if (compositeRender != renderCount)
+    {
+        const auto factor = physical == &physicalBuffer ? magnification : 1;
+        juce::RectangleList<int> pixels;
+        for (const auto& r : changedSinceComposite)
+            pixels.addWithoutMerging ((r * factor).getIntersection (composite.getBounds()));
+        composeGlowOverBackdrop (composite, backdrop, *buffer, pixels);
+    }
+    compositeGlow = buffer;
+    compositeRender = renderCount;
+    compositeBackdrop = backdropVersion;
+    compositeValid = true;
+    compositeNeedsAll = false;
+    changedSinceComposite.clear();
 
     for (int i = 0; i < glowArea.getNumRectangles(); ++i)
     {
@@ -351,6 +420,7 @@ const juce::Image* GlowOverlay::physicalBufferFor (float scale)
         physicalLook = look;
         physicalHoldsLook = true;
         ++renderCount;
+        compositeNeedsAll = true;
     }
     return &physicalBuffer;
 }
@@ -363,6 +433,8 @@ void GlowOverlay::buildFeatherMask()
     bufferHoldsLook = false;
     physicalHoldsLook = false;
     physicalFeatherMask = {};
+    shownGlowValid = false;
+    compositeNeedsAll = true;
     // Rendered only over the glow's area from now on: whatever an earlier frame left elsewhere goes.
     glowBuffer.clear (glowBuffer.getBounds());
 

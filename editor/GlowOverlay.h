@@ -56,6 +56,11 @@ public:
 
 private:
     void renderGlow();
+    // Renders the window-sized buffer if it doesn't hold the current look; true if it rendered.
+    bool renderLookIfNeeded();
+    bool rendersAhead() const noexcept;
+    // A tick's repaint of only the pixels its new look changes, rendered now instead of in the paint.
+    void repaintChangedPixels();
     void buildFeatherMask();
     bool featherMaskIsStale() const;
     bool needsFeatherMask() const;
@@ -107,6 +112,19 @@ private:
     // own size), and the render count each piece of the area was last magnified at.
     int magnification = 0;
     std::vector<juce::uint32> magnifiedAt;
+
+    // Ticks render the window-sized buffer themselves and repaint only the pixels that changed, from
+    // shownGlow (what the screen was last asked to show in the glow's area) to glowBuffer, once the glow
+    // has been painted at a whole scale, where the screen shows glowBuffer's own pixels. shownGlowValid
+    // says shownGlow is on screen, or about to be: a render in a paint, which may be clipped, undoes it.
+    // A window that stops painting (hidden) stops the ticks rendering after a few unanswered repaints.
+    juce::Image shownGlow;
+    bool shownGlowValid = false;
+    float paintScale = 0.0f;
+    int unpaintedRepaints = 0;
+    // What changed in glowBuffer since the composite was last made, in its pixels; all of it if unknown.
+    juce::RectangleList<int> changedSinceComposite;
+    bool compositeNeedsAll = true;
 
     // Counts renders of either buffer, so that a composite knows whether its glow is still current.
     juce::uint32 renderCount = 0;

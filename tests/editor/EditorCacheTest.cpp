@@ -144,6 +144,9 @@ TEST (EditorCache, GlowDrawnWithThePictureGivesTheLayersBytes)
             {"flash", [&] { frames (1); }, false},
             {"flash again", [&] { frames (1); }, true},
             {"breathing", [&] { frames (30); }, true},
+            // Frame by frame, a frame's glow changes only part of what was composed for the last.
+            {"next frame", [&] { frames (1); }, true},
+            {"and the next", [&] { frames (1); }, true},
             {"pointer moved",
              [&]
              {

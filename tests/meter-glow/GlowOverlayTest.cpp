@@ -719,3 +719,125 @@ TEST (GlowOverlay, AtAWholeScaleItIsTheWindowSizedPictureMagnified)
         EXPECT_EQ (alphaAt (atTwo, p.x, p.y), 0) << "over the panel, " << p.toString();
     EXPECT_GT (alphaAt (atTwo, 60, 700), 10) << "the glow shows where the pointer is";
 }
+
+// A screen repainted only where the ticks ask, at the display's scale, as the window system would: each
+// area cleared, then painted under a clip of the areas. Whatever happens between ticks (a paint of another
+// part of the window, a window that stops painting for a while, a new position, the glow going), it must
+// show what painting the whole overlay shows. At whole scales the ticks repaint less than the glow's area.
+TEST (GlowOverlay, AScreenRepaintedWhereTicksAskShowsTheWholeGlow)
+{
+    struct Scale
+    {
+        float scale;
+        bool repaintsLess;
+    };
+    for (const auto& each : {Scale{1.0f, true}, Scale{2.0f, true}, Scale{1.5f, false}})
+    {
+        const auto scale = each.scale;
+        const auto size = juce::roundToInt (400.0f * scale);
+        SCOPED_TRACE ("scale " + std::to_string (scale));
+
+        GlowOverlay watched ({}), truth ({});
+        // The requests reach the holder, which counts them; the overlay paints itself.
+        juce::Component holder;
+        holder.setSize (400, 400);
+        holder.addAndMakeVisible (watched);
+        int repaints = 0;
+        juce::RectangleList<int> areas;
+        countRepaints (holder, repaints, &areas);
+        for (auto* overlay : {&watched, &truth})
+        {
+            overlay->setMaskImage (panelMask());
+            overlay->setBounds (0, 0, 400, 400);
+            overlay->setGlowPosition (0.1f, 0.9f);
+            overlay->triggerFlash();
+        }
+
+        juce::Image screen (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+        const auto paintOnScreen = [&] (const juce::RectangleList<int>& where)
+        {
+            juce::RectangleList<int> pixels;
+            for (const auto& r : where)
+                pixels.add ((r.toFloat() * scale).getSmallestIntegerContainer());
+            for (const auto& r : pixels)
+                screen.clear (r);
+            juce::Graphics g (screen);
+            g.reduceClipRegion (pixels);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            watched.paintEntireComponent (g, false);
+        };
+        const auto wholePicture = [&]
+        {
+            juce::Image image (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            truth.paintEntireComponent (g, false);
+            return image;
+        };
+        const auto both = [&] (auto&& change)
+        {
+            change (watched);
+            change (truth);
+        };
+
+        tick (watched, 1);
+        tick (truth, 1);
+        paintOnScreen (juce::Rectangle<int> (0, 0, 400, 400));
+        const auto glowPixels = [&]
+        {
+            long n = 0;
+            for (const auto& r : watched.getGlowArea())
+                n += (long) r.getWidth() * r.getHeight();
+            return n;
+        }();
+        ASSERT_GT (glowPixels, 0);
+
+        long repainted = 0, ticksWithRepaints = 0;
+        juce::RectangleList<int> pending;
+        for (int t = 1; t < 260; ++t)
+        {
+            SCOPED_TRACE ("tick " + std::to_string (t));
+            if (t == 30 || t == 200)
+                both ([t] (GlowOverlay& o) { o.setBreathing (t == 30); });
+            if (t == 60)
+                both ([] (GlowOverlay& o) { o.setGlowPosition (0.9f, 0.2f); });
+            if (t == 90)
+                both ([] (GlowOverlay& o) { o.triggerFlash(); });
+
+            areas.clear();
+            both ([] (GlowOverlay& o) { o.timerCallback(); });
+            // A window that stops painting for a while, and then paints all it was asked to.
+            if (t >= 150 && t < 160)
+            {
+                pending.add (areas);
+                if (t < 159)
+                    continue;
+                areas = pending;
+            }
+
+            // Between a tick's request and its paint, a new position and a paint of the meter's dots, which
+            // shows the new position there; the screen catches up with the next tick.
+            if (t == 120)
+            {
+                both ([] (GlowOverlay& o) { o.setGlowPosition (0.3f, 0.2f); });
+                paintOnScreen (juce::Rectangle<int> (0, 300, 40, 40));
+                paintOnScreen (areas);
+                continue;
+            }
+
+            for (const auto& r : areas)
+                repainted += (long) r.getWidth() * r.getHeight();
+            ticksWithRepaints += areas.isEmpty() ? 0 : 1;
+            if (!areas.isEmpty())
+                paintOnScreen (areas);
+            ASSERT_TRUE (sameBytes (screen, wholePicture()));
+        }
+
+        ASSERT_GT (ticksWithRepaints, 100);
+        const auto share = (double) repainted / (double) (ticksWithRepaints * glowPixels);
+        if (each.repaintsLess)
+            EXPECT_LT (share, 0.95);
+        else
+            EXPECT_GT (share, 0.99);
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// Where two ARGB pictures of one size differ inside the given rectangles: in bands of bandHeight rows
+// (the last one of each rectangle may be shorter), from the first differing column of the band to the
+// last. Few rectangles for the screen to repaint, and none over rows that did not change.
+juce::RectangleList<int> findChangedPixels (const juce::Image& before, const juce::Image& after,
+                                            const juce::RectangleList<int>& area, int bandHeight);
+
+// Copies the rectangles (clipped to both) from one ARGB picture into another of the same format.
+void copyPixels (juce::Image& into, const juce::Image& from, const juce::RectangleList<int>& area);
