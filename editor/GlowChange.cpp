@@ -3,9 +3,49 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace
 {
 using Row = const juce::uint32*;
+
+// Four pixels a time: most of what is compared is unchanged.
+int firstDifference (Row a, Row b, int x, int end) noexcept
+{
+#if defined(__SSE2__)
+    for (; x + 4 <= end; x += 4)
+    {
+        const auto same = _mm_movemask_epi8 (
+            _mm_cmpeq_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + x)),
+                             _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + x))));
+        if (same != 0xffff)
+            return x + (__builtin_ctz ((unsigned) ~same & 0xffffu) >> 2);
+    }
+#endif
+    while (x < end && a[x] == b[x])
+        ++x;
+    return x;
+}
+
+// One past the last column in [begin, end) where the rows differ, or begin.
+int endOfDifferences (Row a, Row b, int begin, int end) noexcept
+{
+#if defined(__SSE2__)
+    for (; end - 4 >= begin; end -= 4)
+    {
+        const auto same = _mm_movemask_epi8 (
+            _mm_cmpeq_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + end - 4)),
+                             _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + end - 4))));
+        if (same != 0xffff)
+            return end - 4 + ((31 - __builtin_clz ((unsigned) ~same & 0xffffu)) >> 2) + 1;
+    }
+#endif
+    while (end > begin && a[end - 1] == b[end - 1])
+        --end;
+    return end;
+}
 
 // The first and one past the last column in [x0, x1) where the band's rows differ; empty if none.
 std::pair<int, int> changedSpan (const juce::Image::BitmapData& a, const juce::Image::BitmapData& b, int x0,
@@ -17,14 +57,8 @@ std::pair<int, int> changedSpan (const juce::Image::BitmapData& a, const juce::I
         const auto* ra = reinterpret_cast<Row> (a.getLinePointer (y));
         const auto* rb = reinterpret_cast<Row> (b.getLinePointer (y));
         // Columns already inside the span need no look.
-        auto x = x0;
-        while (x < first && ra[x] == rb[x])
-            ++x;
-        first = std::min (first, x);
-        auto end = x1;
-        while (end > last && ra[end - 1] == rb[end - 1])
-            --end;
-        last = std::max (last, end);
+        first = std::min (first, firstDifference (ra, rb, x0, first));
+        last = std::max (last, endOfDifferences (ra, rb, last, x1));
     }
     return {first, last};
 }
@@ -55,7 +89,7 @@ juce::RectangleList<int> findChangedPixels (const juce::Image& before, const juc
                 changed.addWithoutMerging ({first, y, last - first, bottom - y});
         }
     }
-    changed.consolidate();
+    // Disjoint already: bands of disjoint rectangles.
     return changed;
 }
 

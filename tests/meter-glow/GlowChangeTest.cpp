@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace
 {
 std::string describe (const juce::RectangleList<int>& list)
@@ -87,6 +89,63 @@ TEST (GlowChange, FindsTheChangedColumnsOfEachBand)
         auto missing = c.expected;
         missing.subtract (found);
         EXPECT_TRUE (extra.isEmpty() && missing.isEmpty()) << "found " << describe (found);
+    }
+}
+
+// Random pictures, areas and changes against the band spans worked out pixel by pixel: every column of
+// every row, so that a change in any of the pixels compared together, or past them, is seen.
+TEST (GlowChange, MatchesAPixelByPixelSearch)
+{
+    std::mt19937 random (7);
+    const auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
+
+    for (int trial = 0; trial < 300; ++trial)
+    {
+        SCOPED_TRACE ("trial " + std::to_string (trial));
+        const auto width = pick (1, 41), height = pick (1, 20), band = pick (1, 9);
+        const auto before = picture (width, height);
+        auto after = before.createCopy();
+        for (int n = pick (0, 6); --n >= 0;)
+            touch (after, {pick (0, width - 1), pick (0, height - 1)});
+
+        // Two side by side, so that a band of one never reaches into the other.
+        const auto split = pick (0, width);
+        juce::RectangleList<int> area ({0, 0, split, height});
+        const auto top = pick (0, height - 1);
+        area.add ({split, top, width - split, height - top});
+
+        juce::RectangleList<int> expected;
+        for (const auto& r : area)
+            for (int y = r.getY(); y < r.getBottom(); y += band)
+            {
+                const auto bottom = std::min (y + band, r.getBottom());
+                int first = r.getRight(), last = r.getX();
+                for (int yy = y; yy < bottom; ++yy)
+                    for (int x = r.getX(); x < r.getRight(); ++x)
+                        if (before.getPixelAt (x, yy) != after.getPixelAt (x, yy))
+                        {
+                            first = std::min (first, x);
+                            last = std::max (last, x + 1);
+                        }
+                if (last > first)
+                    expected.add ({first, y, last - first, bottom - y});
+            }
+
+        const auto found = findChangedPixels (before, after, area, band);
+        auto extra = found;
+        extra.subtract (expected);
+        auto missing = expected;
+        missing.subtract (found);
+        ASSERT_TRUE (extra.isEmpty() && missing.isEmpty()) << "found " << describe (found);
+        long pixels = 0;
+        for (const auto& r : found)
+            pixels += (long) r.getWidth() * r.getHeight();
+        auto merged = found;
+        merged.consolidate();
+        long mergedPixels = 0;
+        for (const auto& r : merged)
+            mergedPixels += (long) r.getWidth() * r.getHeight();
+        ASSERT_EQ (pixels, mergedPixels) << "the rectangles overlap";
     }
 }
 
