@@ -35,6 +35,11 @@ void EditorLayerCache::copyPieceOnto (juce::Graphics& g, juce::Rectangle<int> bo
     if (pixels.isEmpty())
         return;
 
+    // The renderer clips an image against every rectangle of the clip, and a repaint of many small areas
+    // has many: cut down to the piece first where that covers the same pixels.
+    const juce::Graphics::ScopedSaveState state (g);
+    if (std::abs (scale - std::round (scale)) < 1.0e-4f)
+        g.reduceClipRegion (piece);
     g.drawImageTransformed (image.getClippedImage (pixels),
                             juce::AffineTransform::translation ((float) pixels.getX(), (float) pixels.getY())
                                 .scaled (1.0f / scale)

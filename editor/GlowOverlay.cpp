@@ -338,6 +338,10 @@ void GlowOverlay::drawGlowPiece (juce::Graphics& g, const juce::Image& buffer, j
     // Undoes the context's scale exactly, so the renderer copies the pixels without resampling.
     const auto pixels =
         (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (buffer.getBounds());
+    // As the window's layer pieces: the renderer clips the image against every rectangle of the clip.
+    const juce::Graphics::ScopedSaveState state (g);
+    if (std::abs (scale - std::round (scale)) < 1.0e-4f)
+        g.reduceClipRegion (area);
     g.drawImageTransformed (buffer.getClippedImage (pixels),
                             juce::AffineTransform::translation ((float) pixels.getX(), (float) pixels.getY())
                                 .scaled (1.0f / scale));

@@ -251,3 +251,75 @@ TEST (EditorCache, TicksRepaintTheWindowOnlyWhenWhatItDrawsChanges)
         }
     }
 }
+
+// The screen as the window system keeps it: painted only where the window, its meter and its glow ask,
+// frame after frame. It must always show what painting the whole window shows, at every display scale,
+// though at whole ones the glow asks for less than its area and draws its pieces with the picture.
+TEST (EditorCache, AScreenRepaintedWhereAskedShowsTheWholeWindow)
+{
+    for (const float scale : {1.0f, 2.0f, 1.5f})
+    {
+        SCOPED_TRACE ("scale " + std::to_string (scale));
+        OpenWindow w;
+        w.processor->transportRunning.store (true);
+        w.processor->signalPresent.store (true);
+        auto& window = w.window();
+        const auto size = juce::roundToInt (400.0f * scale);
+
+        const auto paint = [&window, scale] (juce::Image& image, const juce::RectangleList<int>& where)
+        {
+            juce::RectangleList<int> pixels;
+            for (const auto& r : where)
+                pixels.add ((r.toFloat() * scale).getSmallestIntegerContainer());
+            juce::Graphics g (image);
+            g.reduceClipRegion (pixels);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            window.paintEntireComponent (g, true);
+        };
+        // Layered, so that nothing the glow keeps for drawing with the picture is taken for granted.
+        const auto whole = [&]
+        {
+            juce::Image image (juce::Image::ARGB, size, size, true);
+            EditorProbe::setGlowDrawsItsPieces (window, false);
+            paint (image, window.getLocalBounds());
+            EditorProbe::setGlowDrawsItsPieces (window, true);
+            return image;
+        };
+
+        juce::Image screen (juce::Image::ARGB, size, size, true);
+        int repaints = 0, composed = 0;
+        juce::RectangleList<int> areas;
+        // The counter stands in for the window's painting while installed.
+        const auto frame = [&] (const std::function<void()>& change)
+        {
+            componenttest::countRepaints (window, repaints, &areas);
+            areas.clear();
+            change();
+            EditorProbe::frame (window);
+            window.setCachedComponentImage (nullptr);
+            if (!areas.isEmpty())
+                paint (screen, areas);
+            composed = std::max (composed, EditorProbe::piecesDrawnWithGlow (window));
+        };
+
+        EditorProbe::frame (window);
+        paint (screen, window.getLocalBounds());
+        for (int t = 0; t < 90; ++t)
+        {
+            SCOPED_TRACE ("frame " + std::to_string (t));
+            frame (
+                [&]
+                {
+                    w.processor->channelReductionDb[0].store (t % 20 < 10 ? 12.0f : 0.0f);
+                    if (t == 30)
+                        w.setHostValue (ParameterIDs::release, 444.4f);
+                    if (t == 45)
+                        w.move (60.0f, 340.0f);
+                    if (t == 60)
+                        w.processor->signalPresent.store (false);
+                });
+            ASSERT_EQ (differingRows (screen, whole()), 0);
+        }
+        EXPECT_EQ (composed > 0, scale != 1.5f) << "pieces drawn with the picture";
+    }
+}
