@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace
@@ -17,9 +17,9 @@ int firstDifference (Row a, Row b, int x, int end) noexcept
 #if defined(__SSE2__)
     for (; x + 4 <= end; x += 4)
     {
-        const auto same = _mm_movemask_epi8 (
-            _mm_cmpeq_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + x)),
-                             _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + x))));
+        const auto same =
+            _mm_movemask_epi8 (_mm_cmpeq_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (a + x)),
+                                                _mm_loadu_si128 (reinterpret_cast<const __m128i*> (b + x))));
         if (same != 0xffff)
             return x + (__builtin_ctz ((unsigned) ~same & 0xffffu) >> 2);
     }

@@ -2,9 +2,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-// Where two ARGB pictures of one size differ inside the given non-overlapping rectangles: in bands of bandHeight rows
-// (the last one of each rectangle may be shorter), from the first differing column of the band to the
-// last. Few rectangles for the screen to repaint, none over rows that did not change, none overlapping.
+// Where two ARGB pictures of one size differ inside the given non-overlapping rectangles: in bands of
+// bandHeight rows (the last one of each rectangle may be shorter), from the first differing column of the
+// band to the last. Few rectangles for the screen to repaint, none over rows that did not change, none
+// overlapping.
 juce::RectangleList<int> findChangedPixels (const juce::Image& before, const juce::Image& after,
                                             const juce::RectangleList<int>& area, int bandHeight);
 

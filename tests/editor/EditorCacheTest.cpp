@@ -320,6 +320,7 @@ TEST (EditorCache, AScreenRepaintedWhereAskedShowsTheWholeWindow)
                 });
             ASSERT_EQ (differingRows (screen, whole()), 0);
         }
-        EXPECT_EQ (composed > 0, scale != 1.5f) << "pieces drawn with the picture";
+        EXPECT_EQ (composed > 0, std::abs (scale - std::round (scale)) < 1.0e-4f)
+            << "pieces drawn with the picture";
     }
 }

@@ -44,34 +44,54 @@ TEST (GlowChange, FindsTheChangedColumnsOfEachBand)
         {"nothing changed", {}, whole, 8, {}},
         {"one pixel", {{5, 3}}, whole, 8, juce::Rectangle<int> (5, 0, 1, 8)},
         {"first and last column", {{0, 9}, {39, 12}}, whole, 8, juce::Rectangle<int> (0, 8, 40, 8)},
-        {"the widest row of a band sets its span", {{10, 17}, {3, 20}, {30, 23}}, whole, 8,
+        {"the widest row of a band sets its span",
+         {{10, 17}, {3, 20}, {30, 23}},
+         whole,
+         8,
          juce::Rectangle<int> (3, 16, 28, 8)},
-        {"a change only inside the span so far", {{3, 0}, {30, 1}, {12, 2}}, whole, 8,
+        {"a change only inside the span so far",
+         {{3, 0}, {30, 1}, {12, 2}},
+         whole,
+         8,
          juce::Rectangle<int> (3, 0, 28, 8)},
         {"the last band is shorter", {{7, 29}}, whole, 8, juce::Rectangle<int> (7, 24, 1, 6)},
-        {"bands of single rows", {{4, 2}, {6, 3}}, whole, 1, [] {
+        {"bands of single rows",
+         {{4, 2}, {6, 3}},
+         whole,
+         1,
+         []
+         {
              juce::RectangleList<int> r;
              r.add ({4, 2, 1, 1});
              r.add ({6, 3, 1, 1});
              return r;
          }()},
-        {"outside the area is not looked at", {{2, 2}, {25, 25}}, juce::Rectangle<int> (10, 10, 20, 20), 8,
+        {"outside the area is not looked at",
+         {{2, 2}, {25, 25}},
+         juce::Rectangle<int> (10, 10, 20, 20),
+         8,
          juce::Rectangle<int> (25, 18, 1, 8)},
-        {"bands start at each rectangle's top", {{12, 12}, {31, 2}},
-         [] {
+        {"bands start at each rectangle's top",
+         {{12, 12}, {31, 2}},
+         []
+         {
              juce::RectangleList<int> r;
              r.add ({10, 11, 10, 10});
              r.add ({30, 0, 10, 5});
              return r;
          }(),
          4,
-         [] {
+         []
+         {
              juce::RectangleList<int> r;
              r.add ({12, 11, 1, 4});
              r.add ({31, 0, 1, 4});
              return r;
          }()},
-        {"an area past the picture is clipped", {{39, 29}}, juce::Rectangle<int> (30, 20, 50, 50), 16,
+        {"an area past the picture is clipped",
+         {{39, 29}},
+         juce::Rectangle<int> (30, 20, 50, 50),
+         16,
          juce::Rectangle<int> (39, 20, 1, 10)},
     };
 
@@ -97,7 +117,8 @@ TEST (GlowChange, FindsTheChangedColumnsOfEachBand)
 TEST (GlowChange, MatchesAPixelByPixelSearch)
 {
     std::mt19937 random (7);
-    const auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
+    const auto pick = [&random] (int lo, int hi)
+    { return std::uniform_int_distribution<int> (lo, hi) (random); };
 
     for (int trial = 0; trial < 300; ++trial)
     {
