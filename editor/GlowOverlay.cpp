@@ -295,8 +295,8 @@ bool GlowOverlay::drawOverBackdrop (juce::Graphics& g, const juce::Image& backdr
 
     // Composed again only where the glow or the picture under it has changed since.
     const auto& area = physical == &glowBuffer ? glowArea : physicalArea;
-    if (!compositeValid || compositeGlow != buffer || compositeBackdrop != backdropVersion ||
-        (compositeRender != renderCount && (compositeNeedsAll || buffer != &glowBuffer)))
+    if (!compositeValid || compositeNeedsAll || compositeGlow != buffer ||
+        compositeBackdrop != backdropVersion || (compositeRender != renderCount && buffer != &glowBuffer))
     {
         composeGlowOverBackdrop (composite, backdrop, *buffer, area);
     }
