@@ -1,5 +1,7 @@
 #include "EditorLayerCache.h"
 
+#include "PixelScale.h"
+
 bool EditorLayerCache::fits (juce::Rectangle<int> bounds, float scale, const Key& key) const noexcept
 {
     return image.isValid() && bounds == cachedBounds && makeState (scale, key) == cachedState;
@@ -38,7 +40,7 @@ void EditorLayerCache::copyPieceOnto (juce::Graphics& g, juce::Rectangle<int> bo
     // The renderer clips an image against every rectangle of the clip, and a repaint of many small areas
     // has many: cut down to the piece first where that covers the same pixels.
     const juce::Graphics::ScopedSaveState state (g);
-    if (std::abs (scale - std::round (scale)) < 1.0e-4f)
+    if (isWholePixelScale (scale))
         g.reduceClipRegion (piece);
     g.drawImageTransformed (image.getClippedImage (pixels),
                             juce::AffineTransform::translation ((float) pixels.getX(), (float) pixels.getY())

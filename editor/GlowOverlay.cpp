@@ -3,6 +3,7 @@
 #include "GlowChange.h"
 #include "GlowComposite.h"
 #include "GlowFeatherMask.h"
+#include "PixelScale.h"
 
 #include <utility>
 
@@ -141,8 +142,8 @@ void GlowOverlay::timerCallback()
 
 bool GlowOverlay::rendersAhead() const noexcept
 {
-    return needsFeatherMask() && !featherMaskIsStale() && paintScale >= 1.0f &&
-           std::abs (paintScale - std::round (paintScale)) < 1.0e-4f && unpaintedRepaints < 3;
+    return needsFeatherMask() && !featherMaskIsStale() && isWholePixelScale (paintScale) &&
+           unpaintedRepaints < 3;
 }
 
 void GlowOverlay::repaintChangedPixels()
@@ -267,7 +268,7 @@ void GlowOverlay::drawGlowArea (juce::Graphics& g, const juce::Image& buffer, fl
 bool GlowOverlay::canDrawOverBackdrop (float scale) const
 {
     return showsGlow() && needsFeatherMask() && !featherMaskIsStale() && !glowArea.isEmpty() &&
-           scale >= 1.0f && std::abs (scale - std::round (scale)) < 1.0e-4f;
+           isWholePixelScale (scale);
 }
 
 bool GlowOverlay::drawOverBackdrop (juce::Graphics& g, const juce::Image& backdrop,
@@ -340,7 +341,7 @@ void GlowOverlay::drawGlowPiece (juce::Graphics& g, const juce::Image& buffer, j
         (area.toFloat() * scale).getSmallestIntegerContainer().getIntersection (buffer.getBounds());
     // As the window's layer pieces: the renderer clips the image against every rectangle of the clip.
     const juce::Graphics::ScopedSaveState state (g);
-    if (std::abs (scale - std::round (scale)) < 1.0e-4f)
+    if (isWholePixelScale (scale))
         g.reduceClipRegion (area);
     g.drawImageTransformed (buffer.getClippedImage (pixels),
                             juce::AffineTransform::translation ((float) pixels.getX(), (float) pixels.getY())

@@ -122,7 +122,8 @@ private:
     bool shownGlowValid = false;
     float paintScale = 0.0f;
     int unpaintedRepaints = 0;
-    // What changed in glowBuffer since the composite was last made, in its pixels; all of it if unknown.
+    // What the ticks changed in glowBuffer since the composite was last made, in glowBuffer's pixels;
+    // compositeNeedsAll when that is not known.
     juce::RectangleList<int> changedSinceComposite;
     bool compositeNeedsAll = true;
 
