@@ -4,8 +4,11 @@
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer build (clang): the same tests, then the fuzzer;
 #   3. RealtimeSanitizer build (clang 22): the processing tests with the audio path marked non-blocking;
 #   4. Windows x64 build (mingw-w64, tools/build-windows.sh): the modules' files read back, then the
-#      modules loaded under Wine and compared with what the Linux build writes for the same input.
+#      modules loaded under Wine and compared with what the Linux build writes for the same input;
+#   5. juce8: the Release build and every test of stage 1 against the JUCE 8.0.12 source tree in
+#      TORVALE_JUCE8_DIR (skipped, with one line saying so, when that is unset).
 # The exit status is the result. Set TORVALE_TEST_STAGES to run a subset, e.g. "release asan".
+# Each stage ends with a line giving its wall and CPU time.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,7 +17,7 @@ cd "$root"
 bash tools/setup.sh
 
 jobs="${JOBS:-$(nproc)}"
-stages="${TORVALE_TEST_STAGES:-release asan rtsan windows}"
+stages="${TORVALE_TEST_STAGES:-release asan rtsan windows juce8}"
 fuzz_seconds="${TORVALE_FUZZ_SECONDS:-60}"
 
 run_ctest() {
@@ -23,8 +26,8 @@ run_ctest() {
         ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 600 "${@:2}"
 }
 
-for stage in $stages; do
-    echo "=== test stage: $stage"
+run_stage() {
+    local stage="$1"
     case "$stage" in
         release)
             cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
@@ -61,11 +64,31 @@ for stage in $stages; do
             # Each test program runs under Wine (tests/windows/run-wine.sh).
             ctest --test-dir build/windows --output-on-failure -j "$jobs" --timeout 600 -L windows --no-tests=error
             ;;
+        juce8)
+            if [ -z "${TORVALE_JUCE8_DIR:-}" ]; then
+                echo "juce8: skipped, TORVALE_JUCE8_DIR is unset; set it to a JUCE 8.0.12 source tree" \
+                    "(the 8.0.12 release archive from https://github.com/juce-framework/JUCE/releases)"
+                return 0
+            fi
+            if [ ! -f "$TORVALE_JUCE8_DIR/CMakeLists.txt" ] || [ ! -d "$TORVALE_JUCE8_DIR/modules" ]; then
+                echo "juce8: TORVALE_JUCE8_DIR=$TORVALE_JUCE8_DIR is not a JUCE source tree" >&2
+                exit 2
+            fi
+            cmake -S . -B build/juce8 -DCMAKE_BUILD_TYPE=Release -DTORVALE_JUCE_DIR="$TORVALE_JUCE8_DIR"
+            cmake --build build/juce8 -j "$jobs"
+            run_ctest build/juce8
+            ;;
         *)
             echo "unknown test stage: $stage" >&2
             exit 2
             ;;
     esac
+}
+
+for stage in $stages; do
+    echo "=== test stage: $stage"
+    TIMEFORMAT="=== test stage $stage took %0R s wall, %0U s user + %0S s sys CPU"
+    time run_stage "$stage"
 done
 
 echo "=== all test stages passed: $stages"
