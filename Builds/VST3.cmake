@@ -1,8 +1,10 @@
 # The plug-in target: the shared-code library TORVALE (linked by the formats, tests, benchmarks
 # and tools) and the VST3 module TORVALE_VST3, the bundle TORVALE.vst3 with the module at
-# Contents/x86_64-linux/TORVALE.so. The formats are TORVALE_FORMATS (Builds/LV2.cmake).
+# Contents/x86_64-linux/TORVALE.so. The formats are TORVALE_FORMATS (Builds/LV2.cmake, and
+# Builds/AAX.cmake on a platform with AAX hosts).
 
 include("${CMAKE_CURRENT_LIST_DIR}/LV2.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/AAX.cmake")
 
 juce_add_plugin(TORVALE
     PRODUCT_NAME                "${TORVALE_PRODUCT_NAME}"
@@ -89,4 +91,9 @@ endif()
 include("${CMAKE_CURRENT_LIST_DIR}/WindowsResource.cmake")
 if(COMMAND torvale_platform_module)
     torvale_platform_module(TORVALE_VST3 KIND VST3)
+endif()
+
+if(TARGET TORVALE_AAX)
+    set(TORVALE_AAX_CONFIGURE_MODULE ON)
+    include("${CMAKE_CURRENT_LIST_DIR}/AAX.cmake")
 endif()

@@ -32,8 +32,10 @@ set(TORVALE_BUILD_BENCH OFF CACHE BOOL "Build the benchmarks")
 set(TORVALE_BUILD_TOOLS OFF CACHE BOOL "Build the command-line tools")
 set(TORVALE_TEST_AREAS windows CACHE STRING "Semicolon-separated test folders to build (empty: all)")
 
-# The LV2 format has no meaning in a Windows VST3 folder and its helper runs the built module.
+# The LV2 format has no meaning in a Windows VST3 folder and its helper runs the built module. AAX
+# hosts exist here: the AAX module joins when the AAX SDK is given (Builds/AAX.cmake).
 set(TORVALE_FORMATS VST3)
+set(TORVALE_AAX_PLATFORM ON)
 
 # GoogleTest from Debian's sources, cross-built; find_package(GTest) then finds these targets.
 if((NOT DEFINED TORVALE_BUILD_TESTS OR TORVALE_BUILD_TESTS) AND NOT TARGET GTest::gtest)
@@ -69,11 +71,11 @@ function(torvale_platform_codecs target)
 endfunction()
 
 # A module DLL: the version resource the framework writes from the identity settings and the
-# manifest, both through windres; for the AAX module also its file name, bundle folder and export list.
-#   torvale_platform_module(<target> KIND VST3|AAX [BUNDLE <bundle folder>])
+# manifest, both through windres; for the AAX module also its export list.
+#   torvale_platform_module(<target> KIND VST3|AAX)
 set(TORVALE_WINDOWS_MANIFEST "${CMAKE_CURRENT_LIST_DIR}/WindowsModule.manifest")
 function(torvale_platform_module target)
-    cmake_parse_arguments(ARG "" "KIND;BUNDLE" "" ${ARGN})
+    cmake_parse_arguments(ARG "" "KIND" "" ${ARGN})
 
     set(resources "${CMAKE_BINARY_DIR}/windows-resources/${target}")
     set(juce_rc "${resources}/version.rc")
@@ -90,14 +92,7 @@ function(torvale_platform_module target)
     target_sources(${target} PRIVATE "${resources}/module.rc")
 
     if(ARG_KIND STREQUAL "AAX")
-        # The framework's AAX layout; its code marks no export, so a list names the seven, and the
-        # Linux version script, meaningless to a PE link, goes.
-        set_target_properties(${target} PROPERTIES
-            SUFFIX ".aaxplugin"
-            LIBRARY_OUTPUT_DIRECTORY "${ARG_BUNDLE}/Contents/x64")
-        get_target_property(options ${target} LINK_OPTIONS)
-        list(FILTER options EXCLUDE REGEX "version-script")
-        set_target_properties(${target} PROPERTIES LINK_OPTIONS "${options}" LINK_DEPENDS "")
+        # The SDK marks its entry points for export only under MSVC: a list names the seven.
         target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/Builds/WindowsAaxExports.def")
     endif()
 endfunction()

@@ -3,6 +3,8 @@
 #   build/windows/TORVALE_artefacts/Release/VST3/TORVALE.vst3/Contents/x86_64-win/TORVALE.vst3
 #   build/windows/TORVALE_artefacts/Release/AAX/TORVALE.aaxplugin/Contents/x64/TORVALE.aaxplugin
 # Cross-built with Debian's mingw-w64 against Debian's JUCE 7; installs what is missing first.
+# The AAX module needs the AAX SDK 2.9.0: TORVALE_AAX_SDK_DIR, or the copy inside the JUCE 8 tree
+# TORVALE_JUCE8_DIR; without either the rest is built.
 # With --tests it also builds the test programs that tools/test.sh runs under Wine.
 set -euo pipefail
 
@@ -11,7 +13,7 @@ cd "$root"
 
 build="${TORVALE_WINDOWS_BUILD_DIR:-build/windows}"
 jobs="${JOBS:-$(nproc)}"
-targets=(TORVALE_VST3 TORVALE_AAX)
+targets=(TORVALE_All)
 if [ "${1:-}" = "--tests" ]; then
     targets=(all)
 elif [ $# -gt 0 ]; then
@@ -31,10 +33,22 @@ for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres x86_64-w64-m
 done
 command -v wine >/dev/null || stop "wine is missing: the Windows modules cannot be tested (install wine and wine64)"
 
-cmake -S . -B "$build" --toolchain Builds/Toolchain-Windows-x64.cmake -DCMAKE_BUILD_TYPE=Release >"$build.configure.log" 2>&1 ||
+aax_sdk="${TORVALE_AAX_SDK_DIR:-}"
+if [ -z "$aax_sdk" ] && [ -n "${TORVALE_JUCE8_DIR:-}" ]; then
+    aax_sdk="$TORVALE_JUCE8_DIR/modules/juce_audio_plugin_client/AAX/SDK"
+fi
+if [ -z "$aax_sdk" ]; then
+    echo "build-windows: no AAX module: it needs the AAX SDK 2.9.0; set TORVALE_AAX_SDK_DIR, or TORVALE_JUCE8_DIR to a JUCE 8.0.12 tree (it carries the SDK)"
+fi
+
+mkdir -p "$build"
+cmake -S . -B "$build" --toolchain Builds/Toolchain-Windows-x64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DTORVALE_AAX_SDK_DIR="$aax_sdk" >"$build.configure.log" 2>&1 ||
     { grep -A3 "CMake Error" "$build.configure.log" >&2 || cat "$build.configure.log" >&2
       stop "configuring the Windows build failed (full log: $build.configure.log)"; }
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 echo "build-windows: $build/TORVALE_artefacts/Release/VST3/TORVALE.vst3"
-echo "build-windows: $build/TORVALE_artefacts/Release/AAX/TORVALE.aaxplugin"
+if [ -n "$aax_sdk" ]; then
+    echo "build-windows: $build/TORVALE_artefacts/Release/AAX/TORVALE.aaxplugin"
+fi

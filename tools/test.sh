@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs the whole test suite:
-#   1. Release build (gcc): every test, the VST3 and AAX modules loaded from disk, the tools;
+#   1. Release build (gcc): every test, the VST3 and LV2 modules loaded from disk, the tools;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer build (clang): the same tests, then the fuzzer;
 #   3. RealtimeSanitizer build (clang 22): the processing tests with the audio path marked non-blocking;
 #   4. Windows x64 build (mingw-w64, tools/build-windows.sh): the modules' files read back, then the
@@ -49,7 +49,7 @@ run_stage() {
         rtsan)
             cmake -S . -B build/rtsan -DCMAKE_BUILD_TYPE=Release \
                 -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 \
-                -DTORVALE_RTSAN=ON -DTORVALE_BUILD_BENCH=OFF -DTORVALE_BUILD_TOOLS=OFF -DTORVALE_BUILD_AAX=OFF \
+                -DTORVALE_RTSAN=ON -DTORVALE_BUILD_BENCH=OFF -DTORVALE_BUILD_TOOLS=OFF \
                 -DTORVALE_TEST_AREAS=realtime
             cmake --build build/rtsan -j "$jobs" --target torvale_realtime_tests
             ctest --test-dir build/rtsan --output-on-failure -j "$jobs" -L realtime

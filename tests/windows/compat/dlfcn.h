@@ -1,7 +1,7 @@
 #pragma once
 
-// dlopen, dlsym, dlclose and dlerror over LoadLibrary, so that the test hosts in tests/vst3 and
-// tests/aax load the Windows modules unchanged. RTLD_NOLOAD asks whether the module is mapped
+// dlopen, dlsym, dlclose and dlerror over LoadLibrary, so that the test host in tests/vst3 loads
+// the Windows module unchanged. RTLD_NOLOAD asks whether the module is mapped
 // (GetModuleHandleEx, which takes a reference as dlopen does); the other flags mean nothing here.
 
 #ifndef NOMINMAX
