@@ -68,13 +68,17 @@ run_stage() {
             if [ -z "${TORVALE_JUCE8_DIR:-}" ]; then
                 echo "juce8: skipped, TORVALE_JUCE8_DIR is unset; set it to a JUCE 8.0.12 source tree" \
                     "(the 8.0.12 release archive from https://github.com/juce-framework/JUCE/releases)"
+                skipped+=" $stage"
                 return 0
             fi
             if [ ! -f "$TORVALE_JUCE8_DIR/CMakeLists.txt" ] || [ ! -d "$TORVALE_JUCE8_DIR/modules" ]; then
                 echo "juce8: TORVALE_JUCE8_DIR=$TORVALE_JUCE8_DIR is not a JUCE source tree" >&2
                 exit 2
             fi
-            cmake -S . -B build/juce8 -DCMAKE_BUILD_TYPE=Release -DTORVALE_JUCE_DIR="$TORVALE_JUCE8_DIR"
+            # Configuring a source tree builds the framework's juceaide first, one file at a time
+            # unless the parallel level says otherwise.
+            CMAKE_BUILD_PARALLEL_LEVEL="$jobs" \
+                cmake -S . -B build/juce8 -DCMAKE_BUILD_TYPE=Release -DTORVALE_JUCE_DIR="$TORVALE_JUCE8_DIR"
             cmake --build build/juce8 -j "$jobs"
             run_ctest build/juce8
             ;;
@@ -85,10 +89,11 @@ run_stage() {
     esac
 }
 
+skipped=""
 for stage in $stages; do
     echo "=== test stage: $stage"
     TIMEFORMAT="=== test stage $stage took %0R s wall, %0U s user + %0S s sys CPU"
     time run_stage "$stage"
 done
 
-echo "=== all test stages passed: $stages"
+echo "=== all test stages passed: $stages${skipped:+ (skipped:$skipped)}"
