@@ -275,7 +275,7 @@ juce::String helpText (const juce::File& defaultPlugin)
 {
     juce::String text;
     text << "Usage: torvale-render [options] INPUT...\n"
-            "       torvale-render --demo [options]\n"
+            "   or: torvale-render --demo [options]\n"
             "\n"
             "Renders audio files through the TORVALE noise gate, loaded from its VST3 module as a\n"
             "DAW would load it, block by block with the transport reported as playing.\n"
@@ -303,7 +303,8 @@ juce::String helpText (const juce::File& defaultPlugin)
             "      --save-state FILE write the plug-in's state after the settings are made; a name\n"
             "                        ending in .vstpreset gives a VST3 preset file DAWs can import.\n"
             "                        Needs no input: \"--threshold -40 --save-state gate.vstpreset\".\n"
-            "      --plugin PATH     the VST3 module to load (default: the one built with this tool,\n"
+            "      --plugin PATH     the VST3 module to load (default: the one installed or built with\n"
+            "                        this tool,\n"
             "                        "
          << defaultPlugin.getFullPathName()
          << ")\n"

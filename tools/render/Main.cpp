@@ -3,6 +3,8 @@
 #include <juce_events/juce_events.h>
 
 #include <csignal>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -25,6 +27,25 @@ void installSignalHandlers()
     // A closed pipe on standard output must not kill the tool between writing and renaming.
     std::signal (SIGPIPE, SIG_IGN);
 }
+
+// Installed (a package puts the tool in <prefix>/bin), the tool loads the module installed with it
+// in <prefix>/lib/vst3, so that it never depends on a build tree; run from a build tree, it loads
+// the module built alongside. /proc/self/exe, unlike argv[0], names the file even when the tool
+// was found through PATH.
+juce::File defaultPlugin()
+{
+    const juce::File built (TORVALE_RENDER_DEFAULT_PLUGIN);
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink ("/proc/self/exe", error);
+    if (error)
+        return built;
+
+    const auto installed = juce::File (executable.string())
+                               .getParentDirectory()
+                               .getSiblingFile (TORVALE_RENDER_INSTALLED_PLUGIN_DIR)
+                               .getChildFile (built.getFileName());
+    return installed.isDirectory() ? installed : built;
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -37,5 +58,5 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    return runRenderCommand (args, juce::File (TORVALE_RENDER_DEFAULT_PLUGIN));
+    return runRenderCommand (args, defaultPlugin());
 }
