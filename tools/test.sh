@@ -6,7 +6,9 @@
 #   4. Windows x64 build (mingw-w64, tools/build-windows.sh): the modules' files read back, then the
 #      modules loaded under Wine and compared with what the Linux build writes for the same input;
 #   5. juce8: the Release build and every test of stage 1 against the JUCE 8.0.12 source tree in
-#      TORVALE_JUCE8_DIR (skipped, with one line saying so, when that is unset).
+#      TORVALE_JUCE8_DIR (skipped, with one line saying so, when that is unset);
+#   6. packages: tools/package.sh, from the release and windows stages' trees, then the packages
+#      installed and used (the .deb into a throw-away root).
 # The exit status is the result. Set TORVALE_TEST_STAGES to run a subset, e.g. "release asan".
 # Each stage ends with a line giving its wall and CPU time.
 set -euo pipefail
@@ -17,7 +19,7 @@ cd "$root"
 bash tools/setup.sh
 
 jobs="${JOBS:-$(nproc)}"
-stages="${TORVALE_TEST_STAGES:-release asan rtsan windows juce8}"
+stages="${TORVALE_TEST_STAGES:-release asan rtsan windows juce8 packages}"
 fuzz_seconds="${TORVALE_FUZZ_SECONDS:-60}"
 
 run_ctest() {
@@ -81,6 +83,14 @@ run_stage() {
                 cmake -S . -B build/juce8 -DCMAKE_BUILD_TYPE=Release -DTORVALE_JUCE_DIR="$TORVALE_JUCE8_DIR"
             cmake --build build/juce8 -j "$jobs"
             run_ctest build/juce8
+            ;;
+        packages)
+            # package.sh reuses build/release and build/windows, building only what they lack.
+            JOBS="$jobs" bash tools/package.sh
+            eval "$(cmake -P tools/packaging/identity.cmake)"
+            cmake --build build/release -j "$jobs" --target torvale_deb_tests
+            TORVALE_DEB_PACKAGE="$root/dist/torvale_${TORVALE_VERSION}_amd64.deb" \
+                run_ctest build/release -L packages --no-tests=error
             ;;
         *)
             echo "unknown test stage: $stage" >&2

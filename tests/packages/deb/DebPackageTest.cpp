@@ -44,7 +44,8 @@ juce::String describe (const juce::StringArray& command, const Ran& result)
 juce::File packageFile()
 {
     const char* path = std::getenv ("TORVALE_DEB_PACKAGE");
-    return path == nullptr || *path == 0 ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    return path == nullptr || *path == 0 ? juce::File()
+                                         : juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
 // Control fields, continuation lines joined with newlines.
@@ -125,7 +126,8 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
 
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("torvale-deb-root", "");
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getNonexistentChildFile ("torvale-deb-root", "");
         const auto database = root.getChildFile ("var/lib/dpkg");
         ASSERT_TRUE (database.getChildFile ("updates").createDirectory());
         ASSERT_TRUE (database.getChildFile ("info").createDirectory());
@@ -146,7 +148,7 @@ protected:
 
     Ran dpkg (const juce::StringArray& arguments) const
     {
-        juce::StringArray command {"dpkg", "--root=" + root.getFullPathName(), "--log=/dev/null"};
+        juce::StringArray command{"dpkg", "--root=" + root.getFullPathName(), "--log=/dev/null"};
         command.addArray (arguments);
         return run (command);
     }
@@ -159,7 +161,7 @@ protected:
 
 TEST_F (DebPackage, ControlFieldsNameThePackageAndItsMaker)
 {
-    const juce::StringArray command {"dpkg-deb", "--field", deb()};
+    const juce::StringArray command{"dpkg-deb", "--field", deb()};
     const auto result = run (command);
     ASSERT_EQ (result.status, 0) << describe (command, result);
     const auto fields = controlFields (result.output);
@@ -169,8 +171,9 @@ TEST_F (DebPackage, ControlFieldsNameThePackageAndItsMaker)
         const char* name;
         juce::String value;
     } wanted[] = {
-        {"Package", "torvale"},     {"Version", TORVALE_VERSION}, {"Architecture", "amd64"},
-        {"Maintainer", TORVALE_MAINTAINER}, {"Section", "sound"}, {"Priority", "optional"},
+        {"Package", "torvale"},        {"Version", TORVALE_VERSION},
+        {"Architecture", "amd64"},     {"Maintainer", TORVALE_MAINTAINER},
+        {"Section", "sound"},          {"Priority", "optional"},
         {"Homepage", TORVALE_WEBSITE},
     };
     for (const auto& field : wanted)
@@ -183,7 +186,7 @@ TEST_F (DebPackage, ControlFieldsNameThePackageAndItsMaker)
     EXPECT_EQ (packageFile().getFileName(), "torvale_" + juce::String (TORVALE_VERSION) + "_amd64.deb");
 
     // What dpkg reports as the installed size: the files' KiB, rounded up one by one.
-    const juce::StringArray list {"dpkg-deb", "--contents", deb()};
+    const juce::StringArray list{"dpkg-deb", "--contents", deb()};
     const auto contents = run (list);
     ASSERT_EQ (contents.status, 0) << describe (list, contents);
     juce::int64 kib = 0;
@@ -195,15 +198,16 @@ TEST_F (DebPackage, ControlFieldsNameThePackageAndItsMaker)
     EXPECT_LE (installedSize, kib + 64) << "the folders count a KiB each at most";
 
     // Nothing runs at install or removal: the control part holds the fields and the checksums only.
-    const juce::StringArray control {"sh", "-c", "dpkg-deb --ctrl-tarfile \"$0\" | tar -t", deb()};
+    const juce::StringArray control{"sh", "-c", "dpkg-deb --ctrl-tarfile \"$0\" | tar -t", deb()};
     const auto members = run (control);
     ASSERT_EQ (members.status, 0) << describe (control, members);
-    EXPECT_EQ (juce::StringArray::fromLines (members.output.trim()).joinIntoString (" "), "./ ./control ./md5sums");
+    EXPECT_EQ (juce::StringArray::fromLines (members.output.trim()).joinIntoString (" "),
+               "./ ./control ./md5sums");
 }
 
 TEST_F (DebPackage, HoldsTheBuiltBundlesTheToolAndItsDocumentsAndNothingElse)
 {
-    const juce::StringArray command {"dpkg-deb", "--contents", deb()};
+    const juce::StringArray command{"dpkg-deb", "--contents", deb()};
     const auto result = run (command);
     ASSERT_EQ (result.status, 0) << describe (command, result);
 
@@ -241,21 +245,22 @@ TEST_F (DebPackage, HoldsTheBuiltBundlesTheToolAndItsDocumentsAndNothingElse)
 
 TEST_F (DebPackage, DependsOnExactlyThePackagesOfTheLibrariesItsBinariesLink)
 {
-    const juce::StringArray command {"dpkg-deb", "--field", deb(), "Depends"};
+    const juce::StringArray command{"dpkg-deb", "--field", deb(), "Depends"};
     const auto result = run (command);
     ASSERT_EQ (result.status, 0) << describe (command, result);
     const auto depends = packageNames (result.output.trim());
 
-    const auto unpacked =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("torvale-deb-x", "");
-    const juce::StringArray extract {"dpkg-deb", "--extract", deb(), unpacked.getFullPathName()};
+    const auto unpacked = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getNonexistentChildFile ("torvale-deb-x", "");
+    const juce::StringArray extract{"dpkg-deb", "--extract", deb(), unpacked.getFullPathName()};
     const auto extracted = run (extract);
     ASSERT_EQ (extracted.status, 0) << describe (extract, extracted);
 
     std::set<juce::String> sonames;
     for (const auto* elf : elfFiles)
     {
-        const juce::StringArray dynamic {"readelf", "--dynamic", unpacked.getChildFile (elf).getFullPathName()};
+        const juce::StringArray dynamic{"readelf", "--dynamic",
+                                        unpacked.getChildFile (elf).getFullPathName()};
         const auto section = run (dynamic);
         ASSERT_EQ (section.status, 0) << describe (dynamic, section);
         int needed = 0;
@@ -263,18 +268,20 @@ TEST_F (DebPackage, DependsOnExactlyThePackagesOfTheLibrariesItsBinariesLink)
             if (line.contains ("(NEEDED)"))
             {
                 ++needed;
-                sonames.insert (line.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false));
+                sonames.insert (
+                    line.fromFirstOccurrenceOf ("[", false, false).upToFirstOccurrenceOf ("]", false, false));
             }
         EXPECT_GT (needed, 0) << elf;
     }
     unpacked.deleteRecursively();
 
     // One search for all of them: each answer line is "package:arch: path".
-    juce::StringArray search {"dpkg-query", "--search"};
+    juce::StringArray search{"dpkg-query", "--search"};
     for (const auto& soname : sonames)
         search.add ("*/x86_64-linux-gnu/" + soname);
     const auto found = run (search);
-    ASSERT_EQ (found.status, 0) << "a library the binaries need is in no package\n" << describe (search, found);
+    ASSERT_EQ (found.status, 0) << "a library the binaries need is in no package\n"
+                                << describe (search, found);
     std::set<juce::String> owners;
     for (const auto& soname : sonames)
     {
@@ -303,16 +310,18 @@ TEST_F (InstalledDeb, PutsEveryFileInPlaceAndRemovesThemAll)
 
     const auto removal = dpkg ({"--remove", "torvale"});
     ASSERT_EQ (removal.status, 0) << removal.output;
-    EXPECT_FALSE (installed ("usr").exists()) << "left behind: "
-                                              << installed ("usr")
-                                                     .findChildFiles (juce::File::findFilesAndDirectories, true)
-                                                     .getFirst()
-                                                     .getFullPathName();
+    EXPECT_FALSE (installed ("usr").exists())
+        << "left behind: "
+        << installed ("usr")
+               .findChildFiles (juce::File::findFilesAndDirectories, true)
+               .getFirst()
+               .getFullPathName();
 }
 
 TEST_F (InstalledDeb, AnLv2HostFindsThePluginInTheInstalledFolder)
 {
-    const juce::StringArray command {"env", "LV2_PATH=" + installed ("usr/lib/lv2").getFullPathName(), "lv2ls"};
+    const juce::StringArray command{"env", "LV2_PATH=" + installed ("usr/lib/lv2").getFullPathName(),
+                                    "lv2ls"};
     const auto result = run (command);
     ASSERT_EQ (result.status, 0) << describe (command, result);
     EXPECT_EQ (result.output.trim(), TORVALE_LV2_URI);
@@ -347,7 +356,8 @@ TEST_F (InstalledDeb, Vst3HostingFindsTheInstalledModuleAndItGatesLikeTheProcess
     // At the default settings the workout's quiet passages are gated, so the output differs from
     // the input, and it is the processor's to the sample.
     const auto input = gateWorkout (2, sampleRate);
-    const auto wanted = runInProcess (processorStateBlock (-68.0f, 26.0f, 200.0f), input, sampleRate, {blockSize});
+    const auto wanted =
+        runInProcess (processorStateBlock (-68.0f, 26.0f, 200.0f), input, sampleRate, {blockSize});
     ASSERT_FALSE (firstDifference (wanted, input).empty());
     EXPECT_EQ (firstDifference (runHosted (*instance, input, blockSize), wanted), "");
 }
@@ -359,11 +369,12 @@ TEST_F (InstalledDeb, TheInstalledToolRunsAndRendersWithTheInstalledModule)
     ASSERT_EQ (help.status, 0) << help.output;
     EXPECT_TRUE (help.output.startsWith ("Usage: torvale-render")) << help.output;
     // The default module is the package's, not the build tree's the tool was linked in.
-    EXPECT_TRUE (help.output.contains (installed ("usr/lib/vst3/TORVALE.vst3").getFullPathName())) << help.output;
+    EXPECT_TRUE (help.output.contains (installed ("usr/lib/vst3/TORVALE.vst3").getFullPathName()))
+        << help.output;
     EXPECT_FALSE (help.output.contains (TORVALE_SOURCE_DIR)) << help.output;
 
     const auto output = root.getChildFile ("demo.wav");
-    const juce::StringArray demo {tool, "--demo", "-o", output.getFullPathName()};
+    const juce::StringArray demo{tool, "--demo", "-o", output.getFullPathName()};
     const auto rendered = run (demo);
     ASSERT_EQ (rendered.status, 0) << describe (demo, rendered);
     EXPECT_TRUE (rendered.output.contains ("gate closed")) << rendered.output;
@@ -374,7 +385,7 @@ TEST_F (DebPackage, LintianFindsNoErrorsOrWarnings)
 {
     // Only informational tags remain (hardening-no-bindnow and hardening-no-fortify-functions from
     // the build's flags, and spelling guesses in the framework's strings).
-    const juce::StringArray command {"lintian", "--fail-on", "error,warning", deb()};
+    const juce::StringArray command{"lintian", "--fail-on", "error,warning", deb()};
     const auto result = run (command);
     EXPECT_EQ (result.status, 0) << describe (command, result);
     for (const auto& line : juce::StringArray::fromLines (result.output))
