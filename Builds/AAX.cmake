@@ -17,8 +17,10 @@ if(NOT TORVALE_AAX_PLATFORM)
 endif()
 
 if(NOT TORVALE_AAX_CONFIGURE_MODULE)
-    set(TORVALE_AAX_SDK_DIR "" CACHE PATH
+    set(torvale_aax_sdk_doc
         "AAX SDK 2.9.0 (the folder holding Interfaces/ and Libs/AAXLibrary/); empty: the SDK inside TORVALE_JUCE8_DIR")
+    set(TORVALE_AAX_SDK_DIR "" CACHE PATH "${torvale_aax_sdk_doc}")
+    set(TORVALE_JUCE8_DIR "" CACHE PATH "JUCE 8.0.12 source tree whose AAX SDK is the default TORVALE_AAX_SDK_DIR")
     set(torvale_juce8 "${TORVALE_JUCE8_DIR}")
     if(NOT torvale_juce8)
         set(torvale_juce8 "$ENV{TORVALE_JUCE8_DIR}")
@@ -29,7 +31,7 @@ if(NOT TORVALE_AAX_CONFIGURE_MODULE)
     if(NOT torvale_aax_sdk AND torvale_juce8)
         # Kept in the cache, so that a later reconfigure without the environment keeps the module.
         set(torvale_aax_sdk "${torvale_juce8}/modules/juce_audio_plugin_client/AAX/SDK")
-        set(TORVALE_AAX_SDK_DIR "${torvale_aax_sdk}" CACHE PATH "" FORCE)
+        set(TORVALE_AAX_SDK_DIR "${torvale_aax_sdk}" CACHE PATH "${torvale_aax_sdk_doc}" FORCE)
         set(torvale_aax_setting "TORVALE_JUCE8_DIR")
     endif()
 

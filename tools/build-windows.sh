@@ -33,22 +33,22 @@ for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-windres x86_64-w64-m
 done
 command -v wine >/dev/null || stop "wine is missing: the Windows modules cannot be tested (install wine and wine64)"
 
-aax_sdk="${TORVALE_AAX_SDK_DIR:-}"
-if [ -z "$aax_sdk" ] && [ -n "${TORVALE_JUCE8_DIR:-}" ]; then
-    aax_sdk="$TORVALE_JUCE8_DIR/modules/juce_audio_plugin_client/AAX/SDK"
-fi
-if [ -z "$aax_sdk" ]; then
+# Both settings go to CMake on every run, so the build follows the environment of this run.
+with_aax=yes
+if [ -z "${TORVALE_AAX_SDK_DIR:-}" ] && [ -z "${TORVALE_JUCE8_DIR:-}" ]; then
+    with_aax=
     echo "build-windows: no AAX module: it needs the AAX SDK 2.9.0; set TORVALE_AAX_SDK_DIR, or TORVALE_JUCE8_DIR to a JUCE 8.0.12 tree (it carries the SDK)"
 fi
 
 mkdir -p "$build"
 cmake -S . -B "$build" --toolchain Builds/Toolchain-Windows-x64.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DTORVALE_AAX_SDK_DIR="$aax_sdk" >"$build.configure.log" 2>&1 ||
+    -DTORVALE_AAX_SDK_DIR="${TORVALE_AAX_SDK_DIR:-}" -DTORVALE_JUCE8_DIR="${TORVALE_JUCE8_DIR:-}" \
+    >"$build.configure.log" 2>&1 ||
     { grep -A3 "CMake Error" "$build.configure.log" >&2 || cat "$build.configure.log" >&2
       stop "configuring the Windows build failed (full log: $build.configure.log)"; }
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 echo "build-windows: $build/TORVALE_artefacts/Release/VST3/TORVALE.vst3"
-if [ -n "$aax_sdk" ]; then
+if [ -n "$with_aax" ]; then
     echo "build-windows: $build/TORVALE_artefacts/Release/AAX/TORVALE.aaxplugin"
 fi
