@@ -391,3 +391,56 @@ TEST_F (DebPackage, LintianFindsNoErrorsOrWarnings)
     for (const auto& line : juce::StringArray::fromLines (result.output))
         EXPECT_FALSE (line.startsWith ("E:") || line.startsWith ("W:")) << line;
 }
+
+// The package script stops with its reason and leaves nothing in the output folder, whether it
+// stops before it starts (a module not built, a wrong version) or half-way (a damaged tool).
+TEST (DebPackageScript, StopsWithItsReasonAndLeavesNoHalfMadePackage)
+{
+    const struct
+    {
+        const char* what;
+        bool withLv2;
+        const char* version;
+        const char* message;
+    } cases[] = {
+        {"an LV2 bundle that was not built", false, TORVALE_VERSION, "libTORVALE.so has not been built"},
+        {"a version other than the identity's", true, "0.0.1", "is not the identity's"},
+        {"a torvale-render that is no binary", true, TORVALE_VERSION,
+         "/usr/bin/torvale-render is not a binary"},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto work = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getNonexistentChildFile ("torvale-deb-bad", "");
+        const auto build = work.getChildFile ("build");
+        const auto artefacts = build.getChildFile ("TORVALE_artefacts/Release");
+        ASSERT_TRUE (artefacts.getChildFile ("VST3").createDirectory());
+        ASSERT_TRUE (
+            juce::File (TORVALE_VST3_BUNDLE).copyDirectoryTo (artefacts.getChildFile ("VST3/TORVALE.vst3")));
+        if (c.withLv2)
+        {
+            ASSERT_TRUE (
+                juce::File (TORVALE_LV2_BUNDLE).copyDirectoryTo (artefacts.getChildFile ("LV2/TORVALE.lv2")));
+        }
+        // Not an ELF file, as a damaged build would leave it: found only once the package is half made.
+        const auto render = build.getChildFile ("bin/torvale-render");
+        ASSERT_TRUE (render.getParentDirectory().createDirectory());
+        ASSERT_TRUE (render.replaceWithText ("#!/bin/sh\nexit 3\n"));
+        ASSERT_TRUE (render.setExecutePermission (true));
+
+        const auto out = work.getChildFile ("out");
+        const juce::StringArray command{
+            "bash", juce::String (TORVALE_SOURCE_DIR) + "/tools/packaging/deb/build-deb.sh",
+            build.getFullPathName(), out.getFullPathName(), c.version};
+        const auto result = run (command);
+        EXPECT_EQ (result.status, 1) << describe (command, result);
+        EXPECT_TRUE (result.output.contains ("package-deb: ")) << result.output;
+        EXPECT_TRUE (result.output.contains (c.message)) << result.output;
+        // Hidden files count too: the half-made package is built in a hidden folder.
+        EXPECT_EQ (out.findChildFiles (juce::File::findFilesAndDirectories, true).size(), 0)
+            << "the output folder holds something";
+        work.deleteRecursively();
+    }
+}

@@ -51,7 +51,8 @@ find "$stage/usr/lib" -type f -exec chmod 0644 {} +
 # What dh_strip would do: no symbols and no build notes in the shipped files.
 for elf in "$stage/usr/bin/torvale-render" "$stage"/usr/lib/vst3/TORVALE.vst3/Contents/*/*.so \
     "$stage"/usr/lib/lv2/TORVALE.lv2/*.so; do
-    strip --strip-unneeded --remove-section=.comment --remove-section=.note "$elf"
+    strip --strip-unneeded --remove-section=.comment --remove-section=.note "$elf" ||
+        stop "${elf#"$stage"} is not a binary strip can read: rebuild $1"
 done
 
 # The manual page is the packaged tool's own --help. The default module that text names is the one
