@@ -29,6 +29,7 @@ eval "$(cmake -P tools/packaging/identity.cmake)"
 version="$TORVALE_VERSION"
 
 echo "package: Linux Release build ($release)"
+mkdir -p "$release"
 cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release >"$release.configure.log" 2>&1 ||
     { grep -A3 "CMake Error" "$release.configure.log" >&2 || cat "$release.configure.log" >&2
       stop "configuring $release failed (full log: $release.configure.log)"; }
