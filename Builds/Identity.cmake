@@ -9,6 +9,8 @@ set(TORVALE_MANUFACTURER_CODE   "Oskd")
 set(TORVALE_PLUGIN_CODE         "Trvl")
 set(TORVALE_BUNDLE_ID           "com.OSKELDAUDIO.TORVALE")
 set(TORVALE_AAX_IDENTIFIER      "com.OSKELDAUDIO.TORVALE")
+# The licence, as its SPDX identifier.
+set(TORVALE_LICENSE             "GPL-3.0-or-later")
 
 # VST3 class information: the sub-categories joined with '|' become "Fx|Dynamics"; class flags 0
 # (neither distributable nor simple mode).

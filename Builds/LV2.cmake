@@ -24,15 +24,18 @@ endif()
 # reads the plug-in settings before the generated JuceLV2Defines.h.
 target_compile_definitions(TORVALE PUBLIC "JucePlugin_LV2URI=\"${TORVALE_LV2_URI}\"")
 
-# The framework writes the plain class lv2:Plugin, no units and the e-mail address as a relative IRI;
-# after every link the helper's dsp.ttl gets the gate class (a kind of dynamics plug-in in LV2's class
-# tree), the units the parameters' texts show, and a mailto: address (Builds/LV2Describe.cmake).
+# The framework's helper rewrites the Turtle files after every link; Builds/LV2Describe.cmake then
+# completes them: the gate class (a kind of dynamics plug-in in LV2's class tree), the units the
+# parameters' texts show, a mailto: address, the licence (SPDX's IRI for it), and what LV2's schemas
+# require of the rest.
 set(TORVALE_LV2_CLASS "lv2:GatePlugin")
 set(TORVALE_LV2_UNITS "threshold=units:db" "attack=units:ms" "release=units:ms")
+set(TORVALE_LV2_LICENSE "http://spdx.org/licenses/${TORVALE_LICENSE}")
 set(TORVALE_LV2_BUNDLE_DIR "$<TARGET_FILE_DIR:TORVALE_LV2>")
 add_custom_command(TARGET TORVALE_LV2 POST_BUILD
-    COMMAND "${CMAKE_COMMAND}" "-DDSP_TTL=${TORVALE_LV2_BUNDLE_DIR}/dsp.ttl" "-DURI=${TORVALE_LV2_URI}"
+    COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=${TORVALE_LV2_BUNDLE_DIR}" "-DURI=${TORVALE_LV2_URI}"
             "-DEMAIL=${TORVALE_COMPANY_EMAIL}" "-DCLASS=${TORVALE_LV2_CLASS}" "-DUNITS=${TORVALE_LV2_UNITS}"
+            "-DLICENSE=${TORVALE_LV2_LICENSE}"
             -P "${CMAKE_CURRENT_LIST_DIR}/LV2Describe.cmake"
     VERBATIM)
 
