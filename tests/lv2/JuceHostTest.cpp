@@ -449,6 +449,8 @@ TEST_F (JuceHostedLv2, EditorOpensAsTheModulesX11WindowAndClosesTwice)
         SCOPED_TRACE ("round " + std::to_string (round));
         EXPECT_TRUE (editor->isShowing());
         EXPECT_EQ (std::make_pair (editor->getWidth(), editor->getHeight()), panel);
+        // The host reads the fixed size from ui:noUserResize in the UI's description.
+        EXPECT_FALSE (editor->isResizable());
 
         // The module's own window sits inside the host's, at the panel's size.
         ASSERT_NE (editor->getPeer(), nullptr);
