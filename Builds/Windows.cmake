@@ -30,7 +30,7 @@ add_link_options(-static-libgcc -static-libstdc++ -static)
 # Linux machine they describe.
 set(TORVALE_BUILD_BENCH OFF CACHE BOOL "Build the benchmarks")
 set(TORVALE_BUILD_TOOLS OFF CACHE BOOL "Build the command-line tools")
-set(TORVALE_TEST_AREAS windows CACHE STRING "Semicolon-separated test folders to build (empty: all)")
+set(TORVALE_TEST_AREAS "windows;aax-msvc" CACHE STRING "Semicolon-separated test folders to build (empty: all)")
 
 # The LV2 format has no meaning in a Windows VST3 folder and its helper runs the built module. AAX
 # hosts exist here: the AAX module joins when the AAX SDK is given (Builds/AAX.cmake).

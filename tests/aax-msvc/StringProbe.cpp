@@ -1,0 +1,83 @@
+// A module's side of AAX_IString and nothing else, built with mingw as the plug-in is: each export makes
+// one call through the SDK's declaration of the class, so the MSVC-ABI host can see which of its string's
+// functions a module's call lands in, and can call a string this module made. Built twice, against the
+// SDK copy the plug-in is built from and against the SDK as published, to show what the layout fix
+// changes.
+
+#include "AAX_IString.h"
+
+#include <cstring>
+
+namespace
+{
+int liveStrings = 0;
+
+class ModuleString final : public AAX_IString
+{
+public:
+    explicit ModuleString (const char* initial)
+    {
+        ++liveStrings;
+        Set (initial);
+    }
+    ~ModuleString() override { --liveStrings; }
+
+    uint32_t Length() const override { return (uint32_t) std::strlen (text); }
+    uint32_t MaxLength() const override { return sizeof (text) - 1; }
+    const char* Get() const override { return text; }
+    void Set (const char* value) override
+    {
+        std::strncpy (text, value, sizeof (text) - 1);
+        text[sizeof (text) - 1] = 0;
+    }
+    AAX_IString& operator= (const AAX_IString& other) override
+    {
+        Set (other.Get());
+        return *this;
+    }
+    AAX_IString& operator= (const char* value) override
+    {
+        Set (value);
+        return *this;
+    }
+
+private:
+    char text[64] = {};
+};
+} // namespace
+
+#define PROBE extern "C" __declspec(dllexport)
+
+PROBE uint32_t probeLength (const AAX_IString* s)
+{
+    return s->Length();
+}
+PROBE uint32_t probeMaxLength (const AAX_IString* s)
+{
+    return s->MaxLength();
+}
+PROBE const char* probeGet (const AAX_IString* s)
+{
+    return s->Get();
+}
+PROBE void probeSet (AAX_IString* s, const char* value)
+{
+    s->Set (value);
+}
+PROBE void probeAssignText (AAX_IString* s, const char* value)
+{
+    *s = value;
+}
+PROBE void probeAssignString (AAX_IString* s, const AAX_IString* other)
+{
+    *s = *other;
+}
+
+PROBE AAX_IString* probeNewString (const char* initial)
+{
+    return new ModuleString (initial);
+}
+PROBE int probeLiveStrings()
+{
+    return liveStrings;
+}
