@@ -65,9 +65,14 @@ help2man --no-info --section=1 --name="gate audio files through the TORVALE nois
     stop "torvale-render --help failed, so there is no manual page"
 gzip -9n <"$work/torvale-render.1" >"$stage/usr/share/man/man1/torvale-render.1.gz"
 
-install -m 0644 "$here/copyright" "$doc/copyright"
-install -m 0644 "$root/THIRD-PARTY.md" "$doc/THIRD-PARTY.md"
 maintainer="$TORVALE_COMPANY_NAME <$TORVALE_COMPANY_EMAIL>"
+# The maker's name and addresses in the templates come from the identity.
+fill_in() {
+    sed -e "s|@MAINTAINER@|$maintainer|" -e "s|@WEBSITE@|$TORVALE_COMPANY_WEBSITE|" \
+        -e "s|@COMPANY@|$TORVALE_COMPANY_NAME|" "$1"
+}
+fill_in "$here/copyright.in" >"$doc/copyright"
+install -m 0644 "$root/THIRD-PARTY.md" "$doc/THIRD-PARTY.md"
 {
     echo "torvale ($version) unstable; urgency=medium"
     echo
@@ -78,8 +83,7 @@ maintainer="$TORVALE_COMPANY_NAME <$TORVALE_COMPANY_EMAIL>"
 gzip -9n <"$work/debian/changelog" >"$doc/changelog.gz"
 chmod 0644 "$doc"/* "$stage/usr/share/man/man1"/*
 
-sed -e "s|@MAINTAINER@|$maintainer|" -e "s|@WEBSITE@|$TORVALE_COMPANY_WEBSITE|" \
-    "$here/control.in" >"$work/debian/control"
+fill_in "$here/control.in" >"$work/debian/control"
 (
     cd "$work"
     package=debian/torvale
