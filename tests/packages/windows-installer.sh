@@ -1,0 +1,240 @@
+#!/usr/bin/env bash
+# Usage: bash tests/packages/windows-installer.sh <windows-build-dir> <dist-dir> <version>
+# Installs <dist-dir>/<product>-<version>-windows-x64-setup.exe under Wine in a private prefix and
+# checks it as a user meets it: silent install over an older version, files, installed-programs
+# entry, the installed VST3 module gating audio from where it lies, install again, silent
+# uninstall back to the machine as it was, the version resources, the zip against the installed
+# files, refusal of a 32-bit prefix, and the packaging script's refusals. Exit status is the result.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+[ $# -eq 3 ] || { sed -n 2p "$0" >&2; exit 2; }
+build="$(cd "$1" && pwd)"
+dist="$(cd "$2" && pwd)"
+version="$3"
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+# A group of checks: begin, then passed says "ok" only when none of the group failed.
+begin() { mark=$failures; }
+passed() { [ "$failures" -ne "$mark" ] || pass "$*"; }
+stop() {
+    echo "windows-installer: $*" >&2
+    exit 1
+}
+
+while IFS='=' read -r name value; do
+    case "$name" in
+        TORVALE_PRODUCT_NAME) product="$value" ;;
+        TORVALE_COMPANY_NAME) company="$value" ;;
+    esac
+done < <(cmake -P "$root/tools/packaging/windows/identity.cmake")
+
+setup="$dist/$product-$version-windows-x64-setup.exe"
+zipfile="$dist/$product-$version-windows-x64.zip"
+[ -f "$setup" ] || stop "no installer $setup (make it with tools/packaging/windows.sh)"
+[ -f "$zipfile" ] || stop "no zip $zipfile (make it with tools/packaging/windows.sh)"
+built_vst3="$build/TORVALE_artefacts/Release/VST3/$product.vst3"
+built_aax="$build/TORVALE_artefacts/Release/AAX/$product.aaxplugin"
+has_aax=false
+[ -d "$built_aax" ] && has_aax=true
+
+# The host that loads the installed module, built with the Windows tests.
+# Not reconfigured here: that would relink the modules after they were packaged.
+cmake --build "$build" --target torvale_windows_installed_vst3 -j "${JOBS:-4}" >"$build/installed-vst3.log" 2>&1 ||
+    { tail -5 "$build/installed-vst3.log" >&2
+      stop "could not build torvale_windows_installed_vst3 in $build: configure it again (bash tools/build-windows.sh --tests), then package again"; }
+host_exe="$(find "$build/tests" -name torvale-windows-installed-vst3.exe | head -1)"
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/torvale-windows-installer.XXXXXX")"
+trap 'WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
+
+export WINEPREFIX="$work/prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+drive_c="$WINEPREFIX/drive_c"
+common="$drive_c/Program Files/Common Files"
+vst3_dir="$common/VST3"
+aax_dir="$common/Avid/Audio/Plug-Ins"
+instdir="$drive_c/Program Files/$company/$product"
+uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
+
+# Waits for every program in the prefix to end (an uninstaller hands over to a copy of itself), which
+# also makes Wine write the registry to disk.
+settle() { wineserver -w; }
+
+# Files and folders of drive C, apart from the temporary folders programs scribble in.
+snapshot() {
+    (cd "$drive_c" && find . -mindepth 1 \( -ipath './users/*/temp' -o -ipath './windows/temp' \) -prune -o \
+        -printf '%y %p\n' | LC_ALL=C sort)
+}
+
+# One value of the installed-programs entry, or nothing.
+reg_value() {
+    wine reg query "$uninstall_key" /v "$1" 2>/dev/null | tr -d '\r' |
+        sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
+
+same_tree() { diff -r "$1" "$2" >/dev/null; }
+
+# Another maker's AAX plug-in is already there: its folders and files must survive.
+mkdir -p "$aax_dir/Another.aaxplugin/Contents"
+echo "not ours" >"$aax_dir/Another.aaxplugin/Contents/file.txt"
+before="$(snapshot)"
+
+# An older version to install over: the same bundles plus a file this version no longer has.
+older="$work/older"
+mkdir -p "$older/TORVALE_artefacts/Release/VST3" "$older/dist"
+cp -a "$built_vst3" "$older/TORVALE_artefacts/Release/VST3/"
+echo stale >"$older/TORVALE_artefacts/Release/VST3/$product.vst3/Contents/stale-from-older.txt"
+if $has_aax; then
+    mkdir -p "$older/TORVALE_artefacts/Release/AAX"
+    cp -a "$built_aax" "$older/TORVALE_artefacts/Release/AAX/"
+    echo stale >"$older/TORVALE_artefacts/Release/AAX/$product.aaxplugin/Contents/stale-from-older.txt"
+fi
+bash "$root/tools/packaging/windows.sh" "$older" "$older/dist" 0.9.0 >/dev/null
+
+wine "$older/dist/$product-0.9.0-windows-x64-setup.exe" /S || fail "the older installer exited with $?"
+settle
+[ "$(reg_value DisplayVersion)" = 0.9.0 ] || fail "the older version did not register as 0.9.0"
+[ -f "$vst3_dir/$product.vst3/Contents/stale-from-older.txt" ] || fail "the older version did not install"
+
+# This version over it, silently.
+check_installed() {
+    local what="$1"
+    same_tree "$built_vst3" "$vst3_dir/$product.vst3" &&
+        pass "$what: $product.vst3 in Common Files\\VST3 is the built bundle, file for file" ||
+        fail "$what: the installed $product.vst3 differs from the built one: $(diff -rq "$built_vst3" "$vst3_dir/$product.vst3" | head -3)"
+    if $has_aax; then
+        same_tree "$built_aax" "$aax_dir/$product.aaxplugin" &&
+            pass "$what: $product.aaxplugin in Common Files\\Avid\\Audio\\Plug-Ins is the built bundle" ||
+            fail "$what: the installed $product.aaxplugin differs from the built one"
+    fi
+    [ -f "$instdir/Uninstall.exe" ] || fail "$what: no uninstaller in Program Files\\$company\\$product"
+
+    local field wanted got
+    begin
+    for field in "DisplayName=$product" "DisplayVersion=$version" "Publisher=$company" \
+        "UninstallString=\"C:\\Program Files\\$company\\$product\\Uninstall.exe\"" \
+        "QuietUninstallString=\"C:\\Program Files\\$company\\$product\\Uninstall.exe\" /S"; do
+        wanted="${field#*=}"
+        got="$(reg_value "${field%%=*}")"
+        [ "$got" = "$wanted" ] || fail "$what: ${field%%=*} is '$got', expected '$wanted'"
+    done
+    # EstimatedSize is in KiB: the files' bytes, give or take the rounding of each file.
+    local size bytes files installed=("$vst3_dir/$product.vst3" "$instdir")
+    $has_aax && installed+=("$aax_dir/$product.aaxplugin")
+    size=$(($(reg_value EstimatedSize)))
+    bytes=$(find "${installed[@]}" -type f -printf '%s\n' 2>/dev/null | awk '{ s += $1 } END { print s + 0 }') || true
+    files=$(find "${installed[@]}" -type f 2>/dev/null | wc -l) || true
+    [ $((size >= bytes / 1024 - files && size <= bytes / 1024 + files)) = 1 ] ||
+        fail "$what: EstimatedSize $size KiB for $bytes bytes in $files files"
+    passed "$what: installed-programs entry $product $(reg_value DisplayVersion) by $(reg_value Publisher), $size KiB"
+}
+
+wine "$setup" /S || fail "the installer exited with $? over the older version"
+settle
+check_installed "over 0.9.0"
+[ ! -e "$vst3_dir/$product.vst3/Contents/stale-from-older.txt" ] || fail "a file of the older version is left in the bundle"
+
+# The installed module, loaded from its installed path, gates the test signal as the processor does.
+if TORVALE_INSTALLED_VST3_MODULE="C:\\Program Files\\Common Files\\VST3\\$product.vst3\\Contents\\x86_64-win\\$product.vst3" \
+    wine "$host_exe" >"$work/host.log" 2>&1; then
+    pass "the installed VST3 module loads from Common Files\\VST3 and gates a signal ($(grep -c '^\[       OK' "$work/host.log") cases)"
+else
+    cat "$work/host.log" >&2
+    fail "the installed VST3 module failed under the test host"
+fi
+
+# The same version again.
+wine "$setup" /S || fail "installing the same version again exited with $?"
+settle
+check_installed "same version again"
+
+# The version resources of the installer and of the uninstaller it wrote.
+windres=x86_64-w64-mingw32-windres
+begin
+for exe in "$setup" "$instdir/Uninstall.exe"; do
+    rc="$("$windres" -i "$exe" -O rc 2>/dev/null)" || { fail "windres cannot read $(basename "$exe")"; continue; }
+    for item in "FILEVERSION ${version//./, }, 0" "VALUE \"ProductName\", \"$product\"" \
+        "VALUE \"CompanyName\", \"$company\"" "VALUE \"ProductVersion\", \"$version\"" \
+        "VALUE \"FileVersion\", \"$version\""; do
+        grep -qF "$item" <<<"$rc" || fail "$(basename "$exe"): the version resource lacks $item"
+    done
+done
+passed "installer and uninstaller carry the version resource ($product, $company, $version)"
+
+# The zip holds the installer's payload, byte for byte, and the read-me.
+begin
+mkdir -p "$work/zip"
+unzip -q "$zipfile" -d "$work/zip"
+same_tree "$work/zip/$product.vst3" "$vst3_dir/$product.vst3" || fail "the zip's $product.vst3 differs from the installed one"
+if $has_aax; then
+    same_tree "$work/zip/$product.aaxplugin" "$aax_dir/$product.aaxplugin" || fail "the zip's $product.aaxplugin differs from the installed one"
+fi
+grep -q 'Common Files\\VST3' "$work/zip/README.txt" || fail "the zip's README.txt does not say where the bundle goes"
+wanted_entries="$( (echo LICENSE.txt; echo README.txt; echo "$product.vst3"; $has_aax && echo "$product.aaxplugin") | sort)"
+[ "$(ls "$work/zip" | sort)" = "$wanted_entries" ] || fail "the zip holds $(ls "$work/zip" | tr '\n' ' ')"
+passed "the zip's bundles are the installed ones, byte for byte, beside README.txt and LICENSE.txt"
+
+# Silent uninstall: the machine as it was before, the other maker's plug-in included.
+wine "$instdir/Uninstall.exe" /S || fail "the uninstaller exited with $?"
+settle
+after="$(snapshot)"
+if [ "$before" = "$after" ]; then
+    pass "silent uninstall leaves drive C as it was before the first install"
+else
+    fail "drive C after uninstalling differs from before installing:"$'\n'"$(diff <(echo "$before") <(echo "$after"))"
+fi
+if wine reg query "$uninstall_key" >/dev/null 2>&1; then
+    fail "the installed-programs entry is still there"
+fi
+if grep -il "$product" "$WINEPREFIX"/*.reg >/dev/null; then
+    fail "the registry still names $product: $(grep -ih "$product" "$WINEPREFIX"/*.reg | head -3)"
+else
+    pass "no registry key or value names $product any more"
+fi
+
+# A 32-bit prefix needs 32-bit Wine (wine32, from the i386 architecture).
+if WINEPREFIX="$work/prefix32" WINEARCH=win32 wineboot -i >/dev/null 2>&1 && [ -f "$work/prefix32/system.reg" ]; then
+    if WINEPREFIX="$work/prefix32" WINEARCH=win32 wine "$setup" /S >/dev/null 2>&1; then
+        fail "the installer ran in a 32-bit prefix"
+    fi
+    WINEPREFIX="$work/prefix32" wineserver -w
+    if find "$work/prefix32/drive_c" -iname "$product.vst3" | grep -q .; then
+        fail "the installer put files into a 32-bit prefix"
+    else
+        pass "a 32-bit prefix refuses the installer"
+    fi
+else
+    echo "skipped: a 32-bit prefix cannot be made here (WINEARCH=win32 needs wine32 from the i386 architecture, not installed)"
+fi
+
+# The packaging script refuses what it cannot package and leaves nothing behind.
+begin
+mkdir -p "$work/empty-build"
+for bad in "no module|$work/empty-build|$version|no Windows VST3 module" \
+    "bad version|$build|1.4|not three numbers"; do
+    IFS='|' read -r what bad_build bad_version message <<<"$bad"
+    rm -rf "$work/bad-dist"
+    mkdir -p "$work/bad-dist"
+    if bash "$root/tools/packaging/windows.sh" "$bad_build" "$work/bad-dist" "$bad_version" 2>"$work/bad.log" >/dev/null; then
+        fail "packaging with $what succeeded"
+    elif [ "$(wc -l <"$work/bad.log")" != 1 ] || ! grep -q "$message" "$work/bad.log"; then
+        fail "packaging with $what said: $(cat "$work/bad.log")"
+    elif [ -n "$(ls -A "$work/bad-dist")" ]; then
+        fail "packaging with $what left $(ls -A "$work/bad-dist")"
+    fi
+done
+passed "the packaging script refuses a build without the module and a malformed version, leaving nothing"
+
+if [ "$failures" -ne 0 ]; then
+    echo "windows-installer: $failures failure(s)" >&2
+    exit 1
+fi
+echo "windows-installer: all checks passed"

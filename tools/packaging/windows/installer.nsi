@@ -1,0 +1,158 @@
+; The Windows installer of the plug-in, made by tools/packaging/windows.sh, which defines:
+;   PRODUCT, COMPANY, VERSION, VERSION4 (four numbers), WEBSITE, LICENSE_FILE, OUTFILE,
+;   PAYLOAD_NSH (the generated macros that install and remove each bundle's files) and, only when
+;   the AAX module was built, HAVE_AAX.
+; The modules are 64-bit, so the installer is too: 32-bit Windows refuses to start a 64-bit program
+; and says that it does not fit this version of Windows, before any line of this script runs.
+
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+ManifestDPIAware true
+RequestExecutionLevel admin
+ShowInstDetails show
+ShowUninstDetails show
+
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include MUI2.nsh
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+!define UNINSTALLER "Uninstall.exe"
+!define VST3_FOLDER "$COMMONFILES64\VST3"
+!define AAX_FOLDER "$COMMONFILES64\Avid\Audio\Plug-Ins"
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+; Only the uninstaller lives here; the bundles go where hosts look for them.
+InstallDir "$PROGRAMFILES64\${COMPANY}\${PRODUCT}"
+BrandingText "${COMPANY}"
+
+VIProductVersion "${VERSION4}"
+VIFileVersion "${VERSION4}"
+VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=0 "CompanyName" "${COMPANY}"
+VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} ${VERSION} installer"
+VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "${COMPANY}, GPL-3.0-or-later"
+
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_SMALLDESC
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "English"
+
+!include "${PAYLOAD_NSH}"
+
+; Makes a folder that is not there yet and notes that this installer made it, so the uninstaller
+; removes it (when empty) and never a folder that was there before.
+!macro MakeOwnFolder path flag
+    ${IfNot} ${FileExists} "${path}\*.*"
+        CreateDirectory "${path}"
+        WriteRegDWORD HKLM "${UNINSTALL_KEY}" "${flag}" 1
+    ${EndIf}
+!macroend
+
+!macro RemoveOwnFolder path flag
+    ClearErrors
+    ReadRegDWORD $0 HKLM "${UNINSTALL_KEY}" "${flag}"
+    ${If} $0 = 1
+        RMDir "${path}"
+    ${EndIf}
+!macroend
+
+Function .onInit
+    SetRegView 64
+    SetShellVarContext all
+FunctionEnd
+
+Function un.onInit
+    SetRegView 64
+    SetShellVarContext all
+FunctionEnd
+
+Section "-Uninstaller"
+    !insertmacro MakeOwnFolder "$PROGRAMFILES64\${COMPANY}" "MadeCompanyFolder"
+    CreateDirectory "$INSTDIR"
+    WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+SectionEnd
+
+Section "VST3 plug-in" SecVst3
+    !insertmacro MakeOwnFolder "${VST3_FOLDER}" "MadeVst3Folder"
+    ; A bundle holds only the plug-in's files: an older one goes whole, leaving nothing stale.
+    RMDir /r "${VST3_FOLDER}\${PRODUCT}.vst3"
+    !insertmacro InstallVst3Files "${VST3_FOLDER}"
+SectionEnd
+
+!ifdef HAVE_AAX
+Section "AAX plug-in" SecAax
+    !insertmacro MakeOwnFolder "$COMMONFILES64\Avid" "MadeAvidFolder"
+    !insertmacro MakeOwnFolder "$COMMONFILES64\Avid\Audio" "MadeAvidAudioFolder"
+    !insertmacro MakeOwnFolder "${AAX_FOLDER}" "MadeAaxFolder"
+    RMDir /r "${AAX_FOLDER}\${PRODUCT}.aaxplugin"
+    !insertmacro InstallAaxFiles "${AAX_FOLDER}"
+SectionEnd
+!endif
+
+Section "-Registration"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${COMPANY}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${WEBSITE}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${UNINSTALLER}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+
+    ; What is on disk now, including a bundle an earlier run installed and this one left alone.
+    StrCpy $1 0
+    ${ForEach} $2 0 2 + 1
+        ${Select} $2
+        ${Case} 0
+            StrCpy $3 "$INSTDIR"
+        ${Case} 1
+            StrCpy $3 "${VST3_FOLDER}\${PRODUCT}.vst3"
+        ${Case} 2
+            StrCpy $3 "${AAX_FOLDER}\${PRODUCT}.aaxplugin"
+        ${EndSelect}
+        ${If} ${FileExists} "$3\*.*"
+            ${GetSize} "$3" "/S=0K" $4 $5 $6
+            IntOp $1 $1 + $4
+        ${EndIf}
+    ${Next}
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $1
+SectionEnd
+
+!insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecVst3} "${PRODUCT}.vst3 in ${VST3_FOLDER}, for VST3 hosts."
+!ifdef HAVE_AAX
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecAax} "${PRODUCT}.aaxplugin in ${AAX_FOLDER}, for AAX hosts."
+!endif
+!insertmacro MUI_FUNCTION_DESCRIPTION_END
+
+; Removes the files the installer put down, file by file, then the folders it made once they are
+; empty: anything else that has come to share those folders stays.
+Section "Uninstall"
+    !insertmacro RemoveVst3Files "${VST3_FOLDER}"
+    !ifdef HAVE_AAX
+        !insertmacro RemoveAaxFiles "${AAX_FOLDER}"
+    !endif
+    !insertmacro RemoveOwnFolder "${VST3_FOLDER}" "MadeVst3Folder"
+    !insertmacro RemoveOwnFolder "${AAX_FOLDER}" "MadeAaxFolder"
+    !insertmacro RemoveOwnFolder "$COMMONFILES64\Avid\Audio" "MadeAvidAudioFolder"
+    !insertmacro RemoveOwnFolder "$COMMONFILES64\Avid" "MadeAvidFolder"
+
+    Delete "$INSTDIR\${UNINSTALLER}"
+    RMDir "$INSTDIR"
+    !insertmacro RemoveOwnFolder "$PROGRAMFILES64\${COMPANY}" "MadeCompanyFolder"
+
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+SectionEnd
