@@ -80,6 +80,9 @@ reg_value() {
         sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
 }
 
+# The DOS attribute letters of a file or folder, as attrib shows them.
+attributes() { wine cmd /c attrib "$1" 2>/dev/null | tr -d '\r' | cut -c1-12; }
+
 same_tree() { diff -r "$1" "$2" >/dev/null; }
 
 # Another maker's AAX plug-in is already there: its folders and files must survive.
@@ -115,6 +118,16 @@ check_installed() {
             pass "$what: $product.aaxplugin in Common Files\\Avid\\Audio\\Plug-Ins is the built bundle" ||
             fail "$what: the installed $product.aaxplugin differs from the built one"
     fi
+    # A bundle with an icon shows it once the folder and its desktop.ini are marked as system files.
+    local bundle win flags
+    for bundle in "$vst3_dir/$product.vst3" "$aax_dir/$product.aaxplugin"; do
+        [ -f "$bundle/desktop.ini" ] || continue
+        win="$(winepath -w "$bundle" 2>/dev/null | tr -d '\r')"
+        flags="$(attributes "$win")"
+        [[ "$flags" == *S* ]] || fail "$what: $win has attributes '$flags', not the system attribute"
+        flags="$(attributes "$win\\desktop.ini")"
+        [[ "$flags" == *S*H* ]] || fail "$what: its desktop.ini has attributes '$flags', not system and hidden"
+    done
     [ -f "$instdir/Uninstall.exe" ] || fail "$what: no uninstaller in Program Files\\$company\\$product"
 
     local field wanted got
@@ -151,6 +164,10 @@ else
     fail "the installed VST3 module failed under the test host"
 fi
 
+# Another maker's VST3 plug-in arrives in the folder this installer made: it must survive too.
+mkdir -p "$vst3_dir/Another.vst3/Contents"
+echo "not ours" >"$vst3_dir/Another.vst3/Contents/file.txt"
+
 # The same version again.
 wine "$setup" /S || fail "installing the same version again exited with $?"
 settle
@@ -185,6 +202,12 @@ passed "the zip's bundles are the installed ones, byte for byte, beside README.t
 # Silent uninstall: the machine as it was before, the other maker's plug-in included.
 wine "$instdir/Uninstall.exe" /S || fail "the uninstaller exited with $?"
 settle
+if [ -f "$vst3_dir/Another.vst3/Contents/file.txt" ]; then
+    rm -r "$vst3_dir/Another.vst3"
+    rmdir "$vst3_dir"
+else
+    fail "uninstalling removed another plug-in from the VST3 folder"
+fi
 after="$(snapshot)"
 if [ "$before" = "$after" ]; then
     pass "silent uninstall leaves drive C as it was before the first install"

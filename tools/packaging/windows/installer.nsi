@@ -67,6 +67,15 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${COMPANY}, GPL-3.0-or-later"
     ${EndIf}
 !macroend
 
+; Explorer shows a bundle's icon only once its desktop.ini and the folder carry the system attribute,
+; which the build, made off Windows, cannot set.
+!macro MarkIconFolder bundle
+    ${If} ${FileExists} "${bundle}\desktop.ini"
+        SetFileAttributes "${bundle}\desktop.ini" SYSTEM|HIDDEN
+        SetFileAttributes "${bundle}" SYSTEM
+    ${EndIf}
+!macroend
+
 Function .onInit
     SetRegView 64
     SetShellVarContext all
@@ -88,6 +97,7 @@ Section "VST3 plug-in" SecVst3
     ; A bundle holds only the plug-in's files: an older one goes whole, leaving nothing stale.
     RMDir /r "${VST3_FOLDER}\${PRODUCT}.vst3"
     !insertmacro InstallVst3Files "${VST3_FOLDER}"
+    !insertmacro MarkIconFolder "${VST3_FOLDER}\${PRODUCT}.vst3"
 SectionEnd
 
 !ifdef HAVE_AAX
@@ -97,6 +107,7 @@ Section "AAX plug-in" SecAax
     !insertmacro MakeOwnFolder "${AAX_FOLDER}" "MadeAaxFolder"
     RMDir /r "${AAX_FOLDER}\${PRODUCT}.aaxplugin"
     !insertmacro InstallAaxFiles "${AAX_FOLDER}"
+    !insertmacro MarkIconFolder "${AAX_FOLDER}\${PRODUCT}.aaxplugin"
 SectionEnd
 !endif
 
