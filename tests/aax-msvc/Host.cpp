@@ -28,6 +28,7 @@
 
 #include "Runtime.h"
 #include "StringLayout.h"
+#include "TextString.h"
 
 namespace
 {
@@ -86,34 +87,9 @@ bool sameUid (const acfUID& a, const acfUID& b)
 }
 
 //==============================================================================
-// The host's string, as a host built with MSVC implements AAX_IString. Every call the module makes
-// on it lands in one of these functions only if the module's view of the virtual table is MSVC's.
-class HostString final : public AAX_IString
-{
-public:
-    static constexpr uint32_t capacity = 256;
-
-    HostString() { text[0] = 0; }
-    explicit HostString (const char* initial) { Set (initial); }
-
-    uint32_t Length() const override { return (uint32_t) rt::length (text); }
-    uint32_t MaxLength() const override { return capacity - 1; }
-    const char* Get() const override { return text; }
-    void Set (const char* value) override { rt::copyText (text, capacity, value); }
-    AAX_IString& operator= (const AAX_IString& other) override
-    {
-        Set (other.Get());
-        return *this;
-    }
-    AAX_IString& operator= (const char* value) override
-    {
-        Set (value);
-        return *this;
-    }
-
-private:
-    char text[capacity];
-};
+// The host's string, as a host built with MSVC implements AAX_IString. The module's calls on it land
+// in the functions they name only if the module's view of the virtual table is MSVC's.
+using HostString = TextString<256>;
 
 //==============================================================================
 // IACFUnknown for the host's objects. The host keeps one reference to each for its whole run, so

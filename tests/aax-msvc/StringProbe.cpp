@@ -4,45 +4,21 @@
 // SDK copy the plug-in is built from and against the SDK as published, to show what the layout fix
 // changes.
 
-#include "AAX_IString.h"
-
-#include <cstring>
+#include "TextString.h"
 
 namespace
 {
 int liveStrings = 0;
 
-class ModuleString final : public AAX_IString
+class ModuleString final : public TextString<64>
 {
 public:
     explicit ModuleString (const char* initial)
+        : TextString<64> (initial)
     {
         ++liveStrings;
-        Set (initial);
     }
     ~ModuleString() override { --liveStrings; }
-
-    uint32_t Length() const override { return (uint32_t) std::strlen (text); }
-    uint32_t MaxLength() const override { return sizeof (text) - 1; }
-    const char* Get() const override { return text; }
-    void Set (const char* value) override
-    {
-        std::strncpy (text, value, sizeof (text) - 1);
-        text[sizeof (text) - 1] = 0;
-    }
-    AAX_IString& operator= (const AAX_IString& other) override
-    {
-        Set (other.Get());
-        return *this;
-    }
-    AAX_IString& operator= (const char* value) override
-    {
-        Set (value);
-        return *this;
-    }
-
-private:
-    char text[64] = {};
 };
 } // namespace
 
