@@ -91,6 +91,8 @@ run_stage() {
             cmake --build build/release -j "$jobs" --target torvale_deb_tests
             TORVALE_DEB_PACKAGE="$root/dist/torvale_${TORVALE_VERSION}_amd64.deb" \
                 run_ctest build/release -L packages --no-tests=error
+            # The Windows installer and zip, installed under Wine (the Windows build's test host).
+            bash tests/packages/windows-installer.sh build/windows dist "$TORVALE_VERSION"
             ;;
         *)
             echo "unknown test stage: $stage" >&2

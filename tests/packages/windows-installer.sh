@@ -27,12 +27,9 @@ stop() {
     exit 1
 }
 
-while IFS='=' read -r name value; do
-    case "$name" in
-        TORVALE_PRODUCT_NAME) product="$value" ;;
-        TORVALE_COMPANY_NAME) company="$value" ;;
-    esac
-done < <(cmake -P "$root/tools/packaging/windows/identity.cmake")
+eval "$(cmake -P "$root/tools/packaging/identity.cmake")"
+product="$TORVALE_PRODUCT_NAME"
+company="$TORVALE_COMPANY_NAME"
 
 setup="$dist/$product-$version-windows-x64-setup.exe"
 zipfile="$dist/$product-$version-windows-x64.zip"
@@ -41,7 +38,7 @@ zipfile="$dist/$product-$version-windows-x64.zip"
 built_vst3="$build/TORVALE_artefacts/Release/VST3/$product.vst3"
 built_aax="$build/TORVALE_artefacts/Release/AAX/$product.aaxplugin"
 has_aax=false
-[ -d "$built_aax" ] && has_aax=true
+[ -f "$built_aax/Contents/x64/$product.aaxplugin" ] && has_aax=true
 
 # The host that loads the installed module, built with the Windows tests.
 # Not reconfigured here: that would relink the modules after they were packaged.
@@ -141,7 +138,7 @@ check_installed() {
     done
     # EstimatedSize is in KiB: the files' bytes, give or take the rounding of each file.
     local size bytes files installed=("$vst3_dir/$product.vst3" "$instdir")
-    $has_aax && installed+=("$aax_dir/$product.aaxplugin")
+    if $has_aax; then installed+=("$aax_dir/$product.aaxplugin"); fi
     size=$(($(reg_value EstimatedSize)))
     bytes=$(find "${installed[@]}" -type f -printf '%s\n' 2>/dev/null | awk '{ s += $1 } END { print s + 0 }') || true
     files=$(find "${installed[@]}" -type f 2>/dev/null | wc -l) || true
@@ -195,7 +192,7 @@ if $has_aax; then
     same_tree "$work/zip/$product.aaxplugin" "$aax_dir/$product.aaxplugin" || fail "the zip's $product.aaxplugin differs from the installed one"
 fi
 grep -q 'Common Files\\VST3' "$work/zip/README.txt" || fail "the zip's README.txt does not say where the bundle goes"
-wanted_entries="$( (echo LICENSE.txt; echo README.txt; echo "$product.vst3"; $has_aax && echo "$product.aaxplugin") | sort)"
+wanted_entries="$(printf '%s\n' LICENSE.txt README.txt "$product.vst3" $($has_aax && echo "$product.aaxplugin") | sort)"
 [ "$(ls "$work/zip" | sort)" = "$wanted_entries" ] || fail "the zip holds $(ls "$work/zip" | tr '\n' ' ')"
 passed "the zip's bundles are the installed ones, byte for byte, beside README.txt and LICENSE.txt"
 

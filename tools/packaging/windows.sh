@@ -27,14 +27,11 @@ fi
 command -v makensis >/dev/null || stop "makensis is missing although nsis is installed"
 command -v zip >/dev/null || stop "zip is missing although its package is installed"
 
-while IFS='=' read -r name value; do
-    case "$name" in
-        TORVALE_PRODUCT_NAME) product="$value" ;;
-        TORVALE_COMPANY_NAME) company="$value" ;;
-        TORVALE_COMPANY_WEBSITE) website="$value" ;;
-    esac
-done < <(cmake -P "$here/identity.cmake")
-[ -n "${product:-}" ] && [ -n "${company:-}" ] && [ -n "${website:-}" ] ||
+eval "$(cmake -P "$root/tools/packaging/identity.cmake")"
+product="${TORVALE_PRODUCT_NAME:-}"
+company="${TORVALE_COMPANY_NAME:-}"
+website="${TORVALE_COMPANY_WEBSITE:-}"
+[ -n "$product" ] && [ -n "$company" ] && [ -n "$website" ] ||
     stop "could not read the product, maker and web site from Builds/Identity.cmake"
 
 licence="$root/LICENSE"
