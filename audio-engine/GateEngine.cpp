@@ -7,6 +7,12 @@
 #include <cstring>
 #include <limits>
 
+// The float comparisons here are exact on purpose: each asks whether an input is exactly the one a
+// cached result was made from, or whether a gain is exactly unity. JUCE 8's recommended warnings flag them.
+#if defined(__GNUC__)
+#pragma GCC diagnostic ignored "-Wfloat-equal"
+#endif
+
 namespace
 {
 constexpr float windowScale = 0.001953125f; // 1 / windowLength
