@@ -67,7 +67,7 @@ public:
         last = Call::none;
         return call;
     }
-    const char* text_() const { return text; }
+    const char* value() const { return text; }
 
 private:
     void note (Call call) const { last = call; }
@@ -137,17 +137,17 @@ int checkStringLayout (const wchar_t* probePath)
     expect (maxLength == 255, "MaxLength through the module");
     const char* got = probeEntry<const char* (*) (const AAX_IString*)> (probe, "probeGet") (&host);
     expectLanding (host, Call::get);
-    expect (got == host.text_(), "Get through the module");
+    expect (got == host.value(), "Get through the module");
     probeEntry<void (*) (AAX_IString*, const char*)> (probe, "probeSet") (&host, "set");
     expectLanding (host, Call::set);
-    expect (rt::equal (host.text_(), "set"), "Set through the module");
+    expect (rt::equal (host.value(), "set"), "Set through the module");
     probeEntry<void (*) (AAX_IString*, const char*)> (probe, "probeAssignText") (&host, "text");
     expectLanding (host, Call::assignText);
-    expect (rt::equal (host.text_(), "text"), "operator= (const char*) through the module");
+    expect (rt::equal (host.value(), "text"), "operator= (const char*) through the module");
     RecordingString other ("other");
     probeEntry<void (*) (AAX_IString*, const AAX_IString*)> (probe, "probeAssignString") (&host, &other);
     expectLanding (host, Call::assignString);
-    expect (rt::equal (host.text_(), "other"), "operator= (const AAX_IString&) through the module");
+    expect (rt::equal (host.value(), "other"), "operator= (const AAX_IString&) through the module");
 
     // The host calls a string the module made, and deletes it as MSVC code does: through slot 0,
     // the deleting destructor, which must free it in the module.
