@@ -11,6 +11,7 @@ TEST (AaxModule, LoadsUsesAndUnloadsCompletelyTwice)
         {
             aaxhost::Module module;
             ASSERT_TRUE (module.isLoaded()) << module.loadError();
+            EXPECT_TRUE (aaxhost::Module::isResident()) << "the check below would prove nothing";
             aaxhost::Host host (module);
             ASSERT_EQ (host.startupResult(), ACF_OK);
             aaxhost::Description description;
@@ -22,6 +23,7 @@ TEST (AaxModule, LoadsUsesAndUnloadsCompletelyTwice)
                 const auto out = effect.run (audio, {64});
                 EXPECT_EQ (out, audio) << "a steady -12 dB signal holds the gate open at unity gain";
                 EXPECT_NE (module.canUnloadNow (host.unknown()), ACF_OK) << "a live instance";
+                EXPECT_EQ (aaxhost::liveHostObjects(), 2) << "the host unknown and the instance's controller";
             }
             EXPECT_EQ (module.canUnloadNow (host.unknown()), ACF_OK);
             EXPECT_EQ (host.shutdown(), ACF_OK);
