@@ -87,6 +87,7 @@ run_stage() {
         packages)
             # package.sh reuses build/release and build/windows, building only what they lack.
             JOBS="$jobs" bash tools/package.sh
+            (cd dist && sha256sum --check --strict SHA256SUMS)
             eval "$(cmake -P tools/packaging/identity.cmake)"
             cmake --build build/release -j "$jobs" --target torvale_deb_tests
             TORVALE_DEB_PACKAGE="$root/dist/torvale_${TORVALE_VERSION}_amd64.deb" \
