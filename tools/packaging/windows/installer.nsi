@@ -15,6 +15,7 @@ ShowUninstDetails show
 
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include Sections.nsh
 !include MUI2.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
@@ -40,7 +41,11 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${COMPANY}, GPL-3.0-or-later"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_SMALLDESC
 !insertmacro MUI_PAGE_WELCOME
+; The GPL grants rights and asks no acceptance for running the program: a Next button, not "I Agree".
+!define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "This licence gives you rights to ${PRODUCT}; you need not accept it to use the plug-in."
 !insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE ComponentsLeave
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -141,6 +146,16 @@ Section "-Registration"
     ${Next}
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $1
 SectionEnd
+
+Function ComponentsLeave
+    ${IfNot} ${SectionIsSelected} ${SecVst3}
+!ifdef HAVE_AAX
+    ${AndIfNot} ${SectionIsSelected} ${SecAax}
+!endif
+        MessageBox MB_OK|MB_ICONEXCLAMATION "Pick at least one plug-in format to install."
+        Abort
+    ${EndIf}
+FunctionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
     !insertmacro MUI_DESCRIPTION_TEXT ${SecVst3} "${PRODUCT}.vst3 in ${VST3_FOLDER}, for VST3 hosts."
