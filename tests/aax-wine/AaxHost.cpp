@@ -1237,6 +1237,11 @@ void Effect::render (const float* const* in, float* const* out, int32_t length)
 {
     idle();
     effect->GenerateCoefficients();
+    renderOnAudioThread (in, out, length);
+}
+
+void Effect::renderOnAudioThread (const float* const* in, float* const* out, int32_t length)
+{
     for (size_t ch = 0; ch < inputPointers.size(); ++ch)
         inputPointers[ch] = in[ch];
     for (size_t ch = 0; ch < outputPointers.size(); ++ch)
@@ -1247,7 +1252,7 @@ void Effect::render (const float* const* in, float* const* out, int32_t length)
 }
 
 std::vector<std::vector<float>> Effect::run (const std::vector<std::vector<float>>& input,
-                                             const std::vector<int>& blockSizes)
+                                             const std::vector<int>& blockSizes, bool onAudioThread)
 {
     const auto length = input.front().size();
     std::vector<std::vector<float>> output (input.size(), std::vector<float> (length, 0.0f));
@@ -1263,7 +1268,10 @@ std::vector<std::vector<float>> Effect::run (const std::vector<std::vector<float
             in[ch] = input[ch].data() + done;
             out[ch] = output[ch].data() + done;
         }
-        render (in.data(), out.data(), static_cast<int32_t> (block));
+        if (onAudioThread)
+            renderOnAudioThread (in.data(), out.data(), static_cast<int32_t> (block));
+        else
+            render (in.data(), out.data(), static_cast<int32_t> (block));
         done += block;
     }
     return output;

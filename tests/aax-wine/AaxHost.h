@@ -291,11 +291,14 @@ public:
     AAX_Result setChunk (AAX_CTypeID id, const std::vector<uint8_t>& data);
 
     // Runs audio through the algorithm in blocks of the given sizes (repeated as needed), from
-    // separate input buffers into output buffers, and returns the output.
+    // separate input buffers into output buffers, and returns the output. On an audio thread of its
+    // own, the host's main-thread work (idle, coefficients) is left to the main thread.
     std::vector<std::vector<float>> run (const std::vector<std::vector<float>>& input,
-                                         const std::vector<int>& blockSizes);
-    // One block; pointers per channel.
+                                         const std::vector<int>& blockSizes, bool onAudioThread = false);
+    // One block, pointers per channel: the host's idle and coefficients, then the algorithm.
     void render (const float* const* in, float* const* out, int32_t length);
+    // The algorithm alone, as a host's audio thread runs it.
+    void renderOnAudioThread (const float* const* in, float* const* out, int32_t length);
 
     const std::vector<AutomationEvent>& automation() const;
     // The latest value the host side heard of each parameter (PostCurrentValue).

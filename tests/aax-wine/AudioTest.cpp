@@ -10,6 +10,11 @@
 
 #include "AudioTestHelpers.h"
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
 namespace
 {
 // The VST3 module's output for the same state, input and blocks.
@@ -99,4 +104,46 @@ TEST_F (AaxWine, MasterBypassPassesAudioUnchangedAndLeavesTheGateAlone)
     // Control: had the second been processed, the gate would have closed and the end would differ.
     const auto unbypassed = runInProcess (state, joined ({&loud, &bypassed, &quiet}), rate, {256});
     EXPECT_NE (firstDifference (tail (unbypassed, quiet[0].size()), tail (straight, quiet[0].size())), "");
+}
+
+// As hosts do: the algorithm on an audio thread of its own while the main thread automates the
+// parameters and reads the chunks.
+TEST_F (AaxWine, AutomationFromTheMainThreadWhileTheAudioThreadRuns)
+{
+    aaxhost::Effect effect (description, stereoComponent);
+    const auto input = gateWorkout (2, 48000.0);
+    std::atomic<bool> running{true};
+    std::atomic<int> rounds{0};
+    bool finite = true;
+    std::thread audio (
+        [&]
+        {
+            while (running)
+            {
+                for (const auto& channel : effect.run (input, {256}, true))
+                    for (const float sample : channel)
+                        finite = finite && std::isfinite (sample);
+                ++rounds;
+            }
+        });
+
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0;
+         rounds < 3 || std::chrono::steady_clock::now() - started < std::chrono::milliseconds (500); ++i)
+    {
+        for (const char* id : {"threshold", "attack", "release"})
+            effect.update (id, (i % 100) / 99.0);
+        effect.parameters()->GenerateCoefficients();
+        EXPECT_FALSE (effect.chunk (processorChunk).empty());
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds (30))
+            break;
+    }
+    running = false;
+    audio.join();
+
+    EXPECT_GE (rounds, 3);
+    EXPECT_TRUE (finite);
+    ASSERT_EQ (effect.update ("threshold", 0.25), AAX_SUCCESS);
+    EXPECT_EQ (effect.chunk (processorChunk),
+               stateBlockFromNormalised (0.25, effect.value ("attack"), effect.value ("release")));
 }
