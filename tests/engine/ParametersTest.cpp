@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace enginetest;
 
 namespace
@@ -166,5 +168,40 @@ TEST (Parameters, TypedTextUsesTheLeadingNumber)
         auto& p = parameter (processor, c.id);
         p.setValueNotifyingHost (p.getValueForText (c.text));
         EXPECT_NEAR (processor.parameters.getRawParameterValue (c.id)->load(), c.expected, 1e-4f);
+    }
+}
+
+// A host's normalised value that is not a finite number: NaN lands on the default, the
+// infinities on the ends, and the state saved afterwards restores every setting in a new instance.
+TEST (Parameters, NonFiniteHostValuesLeaveARestorableState)
+{
+    struct Case
+    {
+        float normalised;
+        float expectedThreshold;
+    };
+    const Case cases[] = {{std::numeric_limits<float>::quiet_NaN(), -68.0f},
+                          {-std::numeric_limits<float>::quiet_NaN(), -68.0f},
+                          {std::numeric_limits<float>::infinity(), -10.0f},
+                          {-std::numeric_limits<float>::infinity(), -80.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "normalised " << c.normalised);
+        TORVALEAudioProcessor processor;
+        setParameter (processor, "threshold", -30.0f);
+        setParameter (processor, "attack", 3.0f);
+        setParameter (processor, "release", 70.0f);
+        parameter (processor, "threshold").setValueNotifyingHost (c.normalised);
+        EXPECT_NEAR (processor.parameters.getRawParameterValue ("threshold")->load(), c.expectedThreshold,
+                     1e-4f);
+
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        TORVALEAudioProcessor restored;
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+        EXPECT_NEAR (restored.parameters.getRawParameterValue ("threshold")->load(), c.expectedThreshold,
+                     1e-4f);
+        EXPECT_NEAR (restored.parameters.getRawParameterValue ("attack")->load(), 3.0f, 1e-4f);
+        EXPECT_NEAR (restored.parameters.getRawParameterValue ("release")->load(), 70.0f, 1e-4f);
     }
 }
