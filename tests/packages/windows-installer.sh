@@ -126,6 +126,10 @@ check_installed() {
         [[ "$flags" == *S*H* ]] || fail "$what: its desktop.ini has attributes '$flags', not system and hidden"
     done
     [ -f "$instdir/Uninstall.exe" ] || fail "$what: no uninstaller in Program Files\\$company\\$product"
+    for notice in LICENSE.txt THIRD-PARTY.txt; do
+        [ -f "$instdir/$notice" ] || fail "$what: no $notice in Program Files\\$company\\$product"
+    done
+    grep -q 'VST 3 SDK' "$instdir/THIRD-PARTY.txt" || fail "$what: THIRD-PARTY.txt lacks the VST 3 SDK's notice"
 
     local field wanted got
     begin
@@ -192,9 +196,12 @@ if $has_aax; then
     same_tree "$work/zip/$product.aaxplugin" "$aax_dir/$product.aaxplugin" || fail "the zip's $product.aaxplugin differs from the installed one"
 fi
 grep -q 'Common Files\\VST3' "$work/zip/README.txt" || fail "the zip's README.txt does not say where the bundle goes"
-wanted_entries="$(printf '%s\n' LICENSE.txt README.txt "$product.vst3" $($has_aax && echo "$product.aaxplugin") | sort)"
+for notice in LICENSE.txt THIRD-PARTY.txt; do
+    cmp -s "$work/zip/$notice" "$instdir/$notice" || fail "the zip's $notice differs from the installed one"
+done
+wanted_entries="$(printf '%s\n' LICENSE.txt README.txt THIRD-PARTY.txt "$product.vst3" $($has_aax && echo "$product.aaxplugin") | sort)"
 [ "$(ls "$work/zip" | sort)" = "$wanted_entries" ] || fail "the zip holds $(ls "$work/zip" | tr '\n' ' ')"
-passed "the zip's bundles are the installed ones, byte for byte, beside README.txt and LICENSE.txt"
+passed "the zip's bundles and notices are the installed ones, byte for byte, beside README.txt"
 
 # Silent uninstall: the machine as it was before, the other maker's plug-in included.
 wine "$instdir/Uninstall.exe" /S || fail "the uninstaller exited with $?"

@@ -36,6 +36,8 @@ website="${TORVALE_COMPANY_WEBSITE:-}"
 
 licence="$root/LICENSE"
 [ -f "$licence" ] || stop "no LICENSE at the top of the repository: the installer shows it and the zip carries it"
+notices="$root/THIRD-PARTY.md"
+[ -f "$notices" ] || stop "no THIRD-PARTY.md at the top of the repository: the licences of the bundled code ask for it"
 
 artefacts="$build/TORVALE_artefacts/Release"
 vst3="$artefacts/VST3/$product.vst3"
@@ -97,12 +99,14 @@ defines=()
 } >"$work/payload.nsh"
 [ -d "$work/payload/$product.aaxplugin" ] && defines+=(-DHAVE_AAX)
 
-# Installer and uninstaller show the licence as Windows text.
+# Installer and uninstaller show the licence as Windows text. The notices of the code linked into the
+# modules go with every copy of them, as the VST 3 SDK's BSD part and stb's MIT licence ask.
 sed 's/$/\r/' "$licence" >"$work/LICENSE.txt"
+sed 's/$/\r/' "$notices" >"$work/THIRD-PARTY.txt"
 
 makensis -V2 -WX -NOCD \
     "-DPRODUCT=$product" "-DCOMPANY=$company" "-DVERSION=$version" "-DVERSION4=$version.0" \
-    "-DWEBSITE=$website" "-DLICENSE_FILE=$work/LICENSE.txt" "-DPAYLOAD_NSH=$work/payload.nsh" \
+    "-DWEBSITE=$website" "-DLICENSE_FILE=$work/LICENSE.txt" "-DNOTICES_FILE=$work/THIRD-PARTY.txt" "-DPAYLOAD_NSH=$work/payload.nsh" \
     "-DOUTFILE=$work/$base-setup.exe" "${defines[@]}" "$here/installer.nsi" >"$work/makensis.log" 2>&1 ||
     { cat "$work/makensis.log" >&2; stop "makensis failed"; }
 
@@ -110,9 +114,10 @@ makensis -V2 -WX -NOCD \
 mkdir -p "$work/zip"
 cp -a "$work/payload/." "$work/zip/"
 cp "$work/LICENSE.txt" "$work/zip/LICENSE.txt"
+cp "$work/THIRD-PARTY.txt" "$work/zip/THIRD-PARTY.txt"
 sed -e "s/@PRODUCT@/$product/g" -e "s/@VERSION@/$version/g" -e "s/@COMPANY@/$company/g" \
     -e 's/$/\r/' "$here/README.txt.in" >"$work/zip/README.txt"
-touch -r "$vst3/Contents/x86_64-win/$product.vst3" "$work/zip/LICENSE.txt" "$work/zip/README.txt"
+touch -r "$vst3/Contents/x86_64-win/$product.vst3" "$work/zip/LICENSE.txt" "$work/zip/THIRD-PARTY.txt" "$work/zip/README.txt"
 (cd "$work/zip" && find . -mindepth 1 | LC_ALL=C sort | sed 's|^\./||' | zip -X -q -@ "$work/$base.zip")
 
 mv -f "$work/$base-setup.exe" "$out/$base-setup.exe"

@@ -1,5 +1,5 @@
 ; The Windows installer of the plug-in, made by tools/packaging/windows.sh, which defines:
-;   PRODUCT, COMPANY, VERSION, VERSION4 (four numbers), WEBSITE, LICENSE_FILE, OUTFILE,
+;   PRODUCT, COMPANY, VERSION, VERSION4 (four numbers), WEBSITE, LICENSE_FILE, NOTICES_FILE, OUTFILE,
 ;   PAYLOAD_NSH (the generated macros that install and remove each bundle's files) and, only when
 ;   the AAX module was built, HAVE_AAX.
 ; The modules are 64-bit, so the installer is too: 32-bit Windows refuses to start a 64-bit program
@@ -25,7 +25,7 @@ ShowUninstDetails show
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
-; Only the uninstaller lives here; the bundles go where hosts look for them.
+; Only the uninstaller, the licence and the notices live here; the bundles go where hosts look for them.
 InstallDir "$PROGRAMFILES64\${COMPANY}\${PRODUCT}"
 BrandingText "${COMPANY}"
 
@@ -95,6 +95,9 @@ Section "-Uninstaller"
     !insertmacro MakeOwnFolder "$PROGRAMFILES64\${COMPANY}" "MadeCompanyFolder"
     CreateDirectory "$INSTDIR"
     WriteUninstaller "$INSTDIR\${UNINSTALLER}"
+    SetOutPath "$INSTDIR"
+    File "/oname=LICENSE.txt" "${LICENSE_FILE}"
+    File "/oname=THIRD-PARTY.txt" "${NOTICES_FILE}"
 SectionEnd
 
 Section "VST3 plug-in" SecVst3
@@ -176,6 +179,8 @@ Section "Uninstall"
     !insertmacro RemoveOwnFolder "$COMMONFILES64\Avid\Audio" "MadeAvidAudioFolder"
     !insertmacro RemoveOwnFolder "$COMMONFILES64\Avid" "MadeAvidFolder"
 
+    Delete "$INSTDIR\LICENSE.txt"
+    Delete "$INSTDIR\THIRD-PARTY.txt"
     Delete "$INSTDIR\${UNINSTALLER}"
     RMDir "$INSTDIR"
     !insertmacro RemoveOwnFolder "$PROGRAMFILES64\${COMPANY}" "MadeCompanyFolder"
