@@ -171,7 +171,7 @@ TEST_F (AaxWine, UnknownIdentifiersChangeNothing)
             << "the host heard of a value for '" << e.id << "'";
 }
 
-TEST_F (AaxWine, OutOfRangeValuesAreClampedAndNonNumbersLeaveTheAudioFinite)
+TEST_F (AaxWine, OutOfRangeValuesAreClampedAndNonNumbersLeaveARestorableState)
 {
     aaxhost::Effect effect (description, monoComponent);
     const struct
@@ -202,11 +202,19 @@ TEST_F (AaxWine, OutOfRangeValuesAreClampedAndNonNumbersLeaveTheAudioFinite)
         }
     }
 
-    // A not-a-number reaches the processor unfiltered by the framework (it is stored and saved as
-    // "nan"); what must hold is that the other parameters keep their values and the audio stays finite.
+    // A not-a-number lands on the threshold's default: the processor's chunk keeps only numbers, so
+    // a session saved now restores every setting, and the other parameters keep their values.
     const auto attack = effect.value ("attack");
+    const auto release = effect.value ("release");
     effect.request ("threshold", std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ (effect.value ("attack"), attack);
+    const auto chunk = effect.chunk (processorChunk);
+    const std::string text (chunk.begin(), chunk.end());
+    EXPECT_EQ (text.find ("nan"), std::string::npos) << text;
+    aaxhost::Effect restored (description, monoComponent);
+    ASSERT_EQ (restored.setChunk (processorChunk, chunk), AAX_SUCCESS);
+    EXPECT_EQ (restored.value ("attack"), attack);
+    EXPECT_EQ (restored.value ("release"), release);
     std::vector<std::vector<float>> input (1, std::vector<float> (4800));
     for (size_t i = 0; i < input[0].size(); ++i)
         input[0][i] = 0.3f * std::sin (0.05f * static_cast<float> (i));
