@@ -126,8 +126,14 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
 
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("torvale-deb-root", "");
+        // mkdtemp, not a name that is free now: the cases run side by side, and two of them could
+        // pick the same free name and share (and delete) one root.
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("torvale-deb-root-XXXXXX")
+                           .getFullPathName()
+                           .toStdString();
+        ASSERT_NE (mkdtemp (pattern.data()), nullptr) << pattern;
+        root = juce::File (pattern);
         const auto database = root.getChildFile ("var/lib/dpkg");
         ASSERT_TRUE (database.getChildFile ("updates").createDirectory());
         ASSERT_TRUE (database.getChildFile ("info").createDirectory());
