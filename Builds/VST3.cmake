@@ -94,6 +94,5 @@ if(COMMAND torvale_platform_module)
 endif()
 
 if(TARGET TORVALE_AAX)
-    set(TORVALE_AAX_CONFIGURE_MODULE ON)
-    include("${CMAKE_CURRENT_LIST_DIR}/AAX.cmake")
+    torvale_aax_module()
 endif()
