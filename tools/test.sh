@@ -18,6 +18,14 @@ cd "$root"
 
 bash tools/setup.sh
 
+# Each stage installs what its own tests use, beyond the lists every build needs: the release, asan
+# and juce8 suites run the Debian packaging script's own tests, which need its tools.
+setup_for() {
+    case "$1" in
+        release | asan | juce8) bash tools/setup.sh deb ;;
+    esac
+}
+
 jobs="${JOBS:-$(nproc)}"
 stages="${TORVALE_TEST_STAGES:-release asan rtsan windows juce8 packages}"
 fuzz_seconds="${TORVALE_FUZZ_SECONDS:-60}"
@@ -30,6 +38,7 @@ run_ctest() {
 
 run_stage() {
     local stage="$1"
+    setup_for "$stage"
     case "$stage" in
         release)
             cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release

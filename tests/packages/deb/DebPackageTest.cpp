@@ -400,6 +400,18 @@ TEST_F (DebPackage, LintianFindsNoErrorsOrWarnings)
 
 // The package script stops with its reason and leaves nothing in the output folder, whether it
 // stops before it starts (a module not built, a wrong version) or half-way (a damaged tool).
+// A folder of links to every program on this machine's PATH but `tool`, for a PATH that lacks it.
+static juce::String pathWithout (const juce::File& folder, const juce::String& tool)
+{
+    EXPECT_TRUE (folder.createDirectory());
+    for (const auto& dir : juce::StringArray::fromTokens (juce::String (std::getenv ("PATH")), ":", ""))
+        for (const auto& program : juce::File (dir).findChildFiles (juce::File::findFiles, false))
+            if (program.getFileName() != tool && !folder.getChildFile (program.getFileName()).exists())
+                program.createSymbolicLink (folder.getChildFile (program.getFileName()), false);
+    EXPECT_FALSE (folder.getChildFile (tool).exists());
+    return folder.getFullPathName();
+}
+
 TEST (DebPackageScript, StopsWithItsReasonAndLeavesNoHalfMadePackage)
 {
     const struct
@@ -408,11 +420,15 @@ TEST (DebPackageScript, StopsWithItsReasonAndLeavesNoHalfMadePackage)
         bool withLv2;
         const char* version;
         const char* message;
+        const char* hiddenTool = nullptr; // taken off the script's PATH, whatever this machine holds
     } cases[] = {
         {"an LV2 bundle that was not built", false, TORVALE_VERSION, "libTORVALE.so has not been built"},
         {"a version other than the identity's", true, "0.0.1", "is not the identity's"},
         {"a torvale-render that is no binary", true, TORVALE_VERSION,
          "/usr/bin/torvale-render is not a binary"},
+        {"no help2man", true, TORVALE_VERSION, "help2man is missing: install tools/packages/deb/deb.txt",
+         "help2man"},
+        {"no dpkg-shlibdeps", true, TORVALE_VERSION, "dpkg-shlibdeps is missing", "dpkg-shlibdeps"},
     };
 
     for (const auto& c : cases)
@@ -437,9 +453,14 @@ TEST (DebPackageScript, StopsWithItsReasonAndLeavesNoHalfMadePackage)
         ASSERT_TRUE (render.setExecutePermission (true));
 
         const auto out = work.getChildFile ("out");
-        const juce::StringArray command{
-            "bash", juce::String (TORVALE_SOURCE_DIR) + "/tools/packaging/deb/build-deb.sh",
-            build.getFullPathName(), out.getFullPathName(), c.version};
+        juce::StringArray command{"bash",
+                                  juce::String (TORVALE_SOURCE_DIR) + "/tools/packaging/deb/build-deb.sh",
+                                  build.getFullPathName(), out.getFullPathName(), c.version};
+        if (c.hiddenTool != nullptr)
+        {
+            command.insert (0, "PATH=" + pathWithout (work.getChildFile ("path"), c.hiddenTool));
+            command.insert (0, "env");
+        }
         const auto result = run (command);
         EXPECT_EQ (result.status, 1) << describe (command, result);
         EXPECT_TRUE (result.output.contains ("package-deb: ")) << result.output;
