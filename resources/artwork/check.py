@@ -128,7 +128,7 @@ def check_handle():
     expect(46 <= width <= 52, f"handle: bead {width} px across")
 
 
-INSTALLER = {"wizard.bmp": (164, 314), "header.bmp": (150, 57)}
+INSTALLER = {"wizard.bmp": (164, 314), "wizard-2x.bmp": (328, 628), "header.bmp": (150, 57)}
 ICON_SIZES = [16, 20, 24, 32, 40, 48, 64, 128, 256]
 
 

@@ -8,6 +8,8 @@ product exactly as the window does. Writes into OUT_FOLDER:
   torvale.ico  16 to 256 px, each size rendered on its own; the small ones
                drop the shadow and the engraving, which only blur there
   wizard.bmp   164 x 314, welcome and finish pages (24-bit, as NSIS wants)
+  wizard-2x.bmp  the same drawn at 328 x 628, which the installer shows instead
+               from 150 % display scaling up rather than stretch the small one
   header.bmp   150 x 57, the header of the inner pages
 
 usage: installer.py OUT_FOLDER   (needs rsvg-convert and icotool)
@@ -178,16 +180,16 @@ def header():
     return document(150, 57, panel, logo, words)
 
 
-def render(svg, png, size=None):
-    args = ["rsvg-convert", "-o", str(png)]
+def render(svg, png, size=None, zoom=1):
+    args = ["rsvg-convert", "-z", str(zoom), "-o", str(png)]
     if size:
         args += ["-w", str(size), "-h", str(size)]
     subprocess.run(args + [str(svg)], check=True)
 
 
-def write_bmp(svg, out, work, size):
+def write_bmp(svg, out, work, size, zoom=1):
     png = work / (out.stem + ".png")
-    render(svg, png)
+    render(svg, png, zoom=zoom)
     picture = Image.open(png).convert("RGBA")
     if picture.size != size:
         sys.exit(f"installer.py: {out.name} rendered as {picture.size}, expected {size}")
@@ -202,6 +204,7 @@ def main():
             svg = work / f"{name}.svg"
             ET.ElementTree(make()).write(svg)
             write_bmp(svg, out / f"{name}.bmp", work, size)
+        write_bmp(work / "wizard.svg", out / "wizard-2x.bmp", work, (328, 628), zoom=2)
 
         pngs = []
         for size in ICON_SIZES:

@@ -39,7 +39,7 @@ licence="$root/LICENSE"
 notices="$root/THIRD-PARTY.md"
 [ -f "$notices" ] || stop "no THIRD-PARTY.md at the top of the repository: the licences of the bundled code ask for it"
 artwork="$root/resources/installer"
-for picture in torvale.ico wizard.bmp header.bmp; do
+for picture in torvale.ico wizard.bmp wizard-2x.bmp header.bmp; do
     [ -f "$artwork/$picture" ] || stop "no $picture in resources/installer: make it with resources/artwork/generate.sh"
 done
 

@@ -48,6 +48,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${COMPANY}, GPL-3.0-or-later"
 !define MUI_HEADERIMAGE_RIGHT
 !define MUI_HEADERIMAGE_BITMAP "${ARTWORK_DIR}/header.bmp"
 !define MUI_COMPONENTSPAGE_SMALLDESC
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW WelcomeShow
 !insertmacro MUI_PAGE_WELCOME
 ; The GPL grants rights and asks no acceptance for running the program: a Next button, not "I Agree".
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
@@ -56,6 +57,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${COMPANY}, GPL-3.0-or-later"
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE ComponentsLeave
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishShow
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -167,6 +169,34 @@ Function ComponentsLeave
         MessageBox MB_OK|MB_ICONEXCLAMATION "Pick at least one plug-in format to install."
         Abort
     ${EndIf}
+FunctionEnd
+
+; From 150 % display scaling up, the welcome and finish pages load their picture from one drawn
+; at twice the size rather than stretch the small one.
+!macro SharpWizardPicture control bitmap
+    Push $0
+    Push $1
+    System::Call "*(i, i, i, i) p .r1"
+    System::Call "user32::GetClientRect(p ${control}, p r1)"
+    System::Call "*$1(i, i, i .r0, i)"
+    System::Free $1
+    ${If} $0 >= 240
+        ${IfNot} ${FileExists} "$PLUGINSDIR\wizard-2x.bmp"
+            File "/oname=$PLUGINSDIR\wizard-2x.bmp" "${ARTWORK_DIR}/wizard-2x.bmp"
+        ${EndIf}
+        ${NSD_FreeImage} ${bitmap}
+        ${NSD_SetStretchedImage} ${control} "$PLUGINSDIR\wizard-2x.bmp" ${bitmap}
+    ${EndIf}
+    Pop $1
+    Pop $0
+!macroend
+
+Function WelcomeShow
+    !insertmacro SharpWizardPicture $mui.WelcomePage.Image $mui.WelcomePage.Image.Bitmap
+FunctionEnd
+
+Function FinishShow
+    !insertmacro SharpWizardPicture $mui.FinishPage.Image $mui.FinishPage.Image.Bitmap
 FunctionEnd
 
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
