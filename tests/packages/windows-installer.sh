@@ -33,6 +33,9 @@ product="$TORVALE_PRODUCT_NAME"
 company="$TORVALE_COMPANY_NAME"
 
 icon="$root/resources/installer/torvale.ico"
+for tool in wrestool icotool; do
+    command -v "$tool" >/dev/null || stop "$tool is missing: install icoutils (tools/packages/windows/packaging.txt)"
+done
 setup="$dist/$product-$version-windows-x64-setup.exe"
 zipfile="$dist/$product-$version-windows-x64.zip"
 [ -f "$setup" ] || stop "no installer $setup (make it with tools/packaging/windows.sh)"
