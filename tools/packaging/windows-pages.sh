@@ -70,8 +70,8 @@ press Return
 grab licence
 press Return
 grab components
-# The install page moves on by itself once done: film it from the click on, and keep the last frame
-# that is neither the components page any more nor the finish page yet.
+# The install page moves on by itself once done: film it from the click on, and of the frames that
+# are neither the components page any more nor the finish page yet keep the most fully painted.
 xdotool key --clearmodifiers Return
 shot=$((shot + 1))
 /usr/bin/python3 -c 'import sys, time
@@ -86,7 +86,7 @@ def differs(a, b):
 between = [f for f in frames if differs(f, frames[0]) and differs(f, frames[-1])]
 if not between:
     sys.exit("windows-pages: the install page came and went between two frames")
-between[-1].save(sys.argv[4])' "$DISPLAY" "$width" "$height" "$(printf '%s/%s-%02d-install.png' "$out" "$scale" "$shot")"
+max(between, key=lambda f: f.entropy()).save(sys.argv[4])' "$DISPLAY" "$width" "$height" "$(printf '%s/%s-%02d-install.png' "$out" "$scale" "$shot")"
 echo "windows-pages: $(printf '%s/%s-%02d-install.png' "$out" "$scale" "$shot")"
 grab finish
 press Return
