@@ -128,8 +128,38 @@ def check_handle():
     expect(46 <= width <= 52, f"handle: bead {width} px across")
 
 
+INSTALLER = {"wizard.bmp": (164, 314), "wizard-2x.bmp": (328, 628), "header.bmp": (150, 57)}
+ICON_SIZES = [16, 20, 24, 32, 40, 48, 64, 128, 256]
+
+
+def check_installer():
+    """NSIS takes 24-bit BMPs of its own sizes and an icon whose images Windows picks by size."""
+    folder = RESOURCES / "installer"
+    for name, size in INSTALLER.items():
+        data = (folder / name).read_bytes() if (folder / name).is_file() else b""
+        if data[:2] != b"BM" or len(data) < 54:
+            failures.append(f"installer/{name}: missing or not a BMP")
+            continue
+        width, height, _, bits = struct.unpack("<iiHH", data[18:30])
+        expect((width, abs(height)) == size, f"installer/{name}: {width}x{abs(height)}, expected {size[0]}x{size[1]}")
+        expect(bits == 24, f"installer/{name}: {bits} bits per pixel, expected 24")
+    data = (folder / "torvale.ico").read_bytes() if (folder / "torvale.ico").is_file() else b""
+    if data[:4] != b"\0\0\1\0":
+        failures.append("installer/torvale.ico: missing or not an icon")
+        return
+    sizes = []
+    for i in range(struct.unpack("<H", data[4:6])[0]):
+        width, _, _, _, _, bits, _, offset = struct.unpack("<BBBBHHII", data[6 + 16 * i : 22 + 16 * i])
+        sizes.append(width or 256)
+        expect(bits == 32, f"installer/torvale.ico: the {width or 256} px image has {bits} bits per pixel")
+        is_png = data[offset : offset + 8] == b"\x89PNG\r\n\x1a\n"
+        expect(is_png == (width == 0), f"installer/torvale.ico: only the 256 px image should be a PNG")
+    expect(sorted(sizes) == ICON_SIZES, f"installer/torvale.ico: sizes {sorted(sizes)}, expected {ICON_SIZES}")
+
+
 def main():
     check_format()
+    check_installer()
     if not failures:
         check_backgrounds()
         check_mask()

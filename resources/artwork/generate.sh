@@ -1,7 +1,9 @@
 #!/bin/sh
-# Rebuilds the six window pictures in resources/ from the SVG sources here.
-# Needs rsvg-convert (librsvg2-bin), /usr/bin/python3 with PIL (python3-pil)
-# and the fonts Inter and League Spartan (fonts-inter, fonts-league-spartan).
+# Rebuilds the six window pictures in resources/ from the SVG sources here, then
+# the Windows installer's icon and pictures in resources/installer/ from them.
+# Needs rsvg-convert (librsvg2-bin), /usr/bin/python3 with PIL (python3-pil),
+# icotool (icoutils) and the fonts Inter and League Spartan (fonts-inter,
+# fonts-league-spartan).
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -34,3 +36,6 @@ rsvg-convert -o "$tmp/pointer.png" knob-pointer.svg
 rsvg-convert -o "$tmp/handle.png" thresh-handle.svg
 
 $python "$here/finish.py" "$tmp" "$out"
+
+mkdir -p "$out/installer"
+$python "$here/installer.py" "$out/installer"

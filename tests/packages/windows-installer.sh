@@ -3,8 +3,9 @@
 # Installs <dist-dir>/<product>-<version>-windows-x64-setup.exe under Wine in a private prefix and
 # checks it as a user meets it: silent install over an older version, files, installed-programs
 # entry, the installed VST3 module gating audio from where it lies, install again, silent
-# uninstall back to the machine as it was, the version resources, the zip against the installed
-# files, refusal of a 32-bit prefix, and the packaging script's refusals. Exit status is the result.
+# uninstall back to the machine as it was, the version resources, the product's icon in both
+# programs and on the installed-programs entry, the zip against the installed files, refusal of
+# a 32-bit prefix, and the packaging script's refusals. Exit status is the result.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -31,6 +32,10 @@ eval "$(cmake -P "$root/tools/packaging/identity.cmake")"
 product="$TORVALE_PRODUCT_NAME"
 company="$TORVALE_COMPANY_NAME"
 
+icon="$root/resources/installer/torvale.ico"
+for tool in wrestool icotool; do
+    command -v "$tool" >/dev/null || stop "$tool is missing: install icoutils (tools/packages/windows/packaging.txt)"
+done
 setup="$dist/$product-$version-windows-x64-setup.exe"
 zipfile="$dist/$product-$version-windows-x64.zip"
 [ -f "$setup" ] || stop "no installer $setup (make it with tools/packaging/windows.sh)"
@@ -130,12 +135,14 @@ check_installed() {
         [ -f "$instdir/$notice" ] || fail "$what: no $notice in Program Files\\$company\\$product"
     done
     grep -q 'VST 3 SDK' "$instdir/THIRD-PARTY.txt" || fail "$what: THIRD-PARTY.txt lacks the VST 3 SDK's notice"
+    cmp -s "$icon" "$instdir/$product.ico" || fail "$what: Program Files\\$company\\$product\\$product.ico is not resources/installer/torvale.ico"
 
     local field wanted got
     begin
     for field in "DisplayName=$product" "DisplayVersion=$version" "Publisher=$company" \
         "UninstallString=\"C:\\Program Files\\$company\\$product\\Uninstall.exe\"" \
-        "QuietUninstallString=\"C:\\Program Files\\$company\\$product\\Uninstall.exe\" /S"; do
+        "QuietUninstallString=\"C:\\Program Files\\$company\\$product\\Uninstall.exe\" /S" \
+        "DisplayIcon=C:\\Program Files\\$company\\$product\\$product.ico"; do
         wanted="${field#*=}"
         got="$(reg_value "${field%%=*}")"
         [ "$got" = "$wanted" ] || fail "$what: ${field%%=*} is '$got', expected '$wanted'"
@@ -186,6 +193,23 @@ for exe in "$setup" "$instdir/Uninstall.exe"; do
     done
 done
 passed "installer and uninstaller carry the version resource ($product, $company, $version)"
+
+# Their icon is the product's, every size of it; the resources hold the images in their own order.
+icon_images() {
+    local folder
+    folder="$(mktemp -d "$work/icon.XXXXXX")"
+    icotool -x -o "$folder" "$1" 2>/dev/null && (cd "$folder" && sha256sum -- *.png | cut -d' ' -f1 | sort)
+}
+begin
+wanted_images="$(icon_images "$icon")"
+[ "$(wc -l <<<"$wanted_images")" -ge 9 ] || fail "resources/installer/torvale.ico holds $(wc -l <<<"$wanted_images") images, not 16 to 256 px"
+for exe in "$setup" "$instdir/Uninstall.exe"; do
+    wrestool -x --type=group_icon -o "$work/$(basename "$exe").ico" "$exe" 2>/dev/null ||
+        { fail "wrestool finds no icon in $(basename "$exe")"; continue; }
+    [ "$(icon_images "$work/$(basename "$exe").ico")" = "$wanted_images" ] ||
+        fail "$(basename "$exe")'s icon is not resources/installer/torvale.ico: $(icotool -l "$work/$(basename "$exe").ico" | head -3)"
+done
+passed "installer and uninstaller carry the product's icon, all $(wc -l <<<"$wanted_images") sizes"
 
 # The zip holds the installer's payload, byte for byte, and the read-me.
 begin

@@ -38,6 +38,10 @@ licence="$root/LICENSE"
 [ -f "$licence" ] || stop "no LICENSE at the top of the repository: the installer shows it and the zip carries it"
 notices="$root/THIRD-PARTY.md"
 [ -f "$notices" ] || stop "no THIRD-PARTY.md at the top of the repository: the licences of the bundled code ask for it"
+artwork="$root/resources/installer"
+for picture in torvale.ico wizard.bmp wizard-2x.bmp header.bmp; do
+    [ -f "$artwork/$picture" ] || stop "no $picture in resources/installer: make it with resources/artwork/generate.sh"
+done
 
 artefacts="$build/TORVALE_artefacts/Release"
 vst3="$artefacts/VST3/$product.vst3"
@@ -107,6 +111,7 @@ sed 's/$/\r/' "$notices" >"$work/THIRD-PARTY.txt"
 makensis -V2 -WX -NOCD \
     "-DPRODUCT=$product" "-DCOMPANY=$company" "-DVERSION=$version" "-DVERSION4=$version.0" \
     "-DWEBSITE=$website" "-DLICENSE_FILE=$work/LICENSE.txt" "-DNOTICES_FILE=$work/THIRD-PARTY.txt" "-DPAYLOAD_NSH=$work/payload.nsh" \
+    "-DARTWORK_DIR=$artwork" \
     "-DOUTFILE=$work/$base-setup.exe" "${defines[@]}" "$here/installer.nsi" >"$work/makensis.log" 2>&1 ||
     { cat "$work/makensis.log" >&2; stop "makensis failed"; }
 

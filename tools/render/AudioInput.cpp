@@ -1,8 +1,7 @@
 #include "AudioInput.h"
 
-#include "Md5.h"
+#include "FlacCheck.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -97,63 +96,6 @@ juce::String checkOggPages (const juce::File& file)
     return {};
 }
 
-// Digests decoded samples as FLAC's checksum sees them: interleaved little-endian integers of
-// the stream's width.
-std::array<std::uint8_t, 16> digestDecodedAudio (juce::AudioFormatReader& reader,
-                                                 const std::atomic<bool>& abandon)
-{
-    constexpr int chunkFrames = 4096;
-    const int channels = (int) reader.numChannels;
-    const int bytesPerSample = ((int) reader.bitsPerSample + 7) / 8;
-    const int shift = 32 - (int) reader.bitsPerSample;
-
-    juce::AudioBuffer<int> samples (channels, chunkFrames);
-    std::vector<std::uint8_t> bytes ((size_t) (chunkFrames * channels * bytesPerSample));
-    Md5 md5;
-
-    for (juce::int64 start = 0; start < reader.lengthInSamples && !abandon.load(); start += chunkFrames)
-    {
-        const int frames = (int) juce::jmin ((juce::int64) chunkFrames, reader.lengthInSamples - start);
-        reader.read (samples.getArrayOfWritePointers(), channels, start, frames, false);
-
-        auto* dest = bytes.data();
-        for (int i = 0; i < frames; ++i)
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                const auto value = (std::uint32_t) (samples.getReadPointer (ch)[i] >> shift);
-                for (int b = 0; b < bytesPerSample; ++b)
-                    *dest++ = (std::uint8_t) (value >> (8 * b));
-            }
-        md5.add (bytes.data(), (size_t) (dest - bytes.data()));
-    }
-    return md5.finish();
-}
-
-// The FLAC reader fills whatever it could not decode with silence; the checksum every encoder
-// stores in the header catches a cut-off or damaged stream. Empty when it matches or is absent.
-juce::String checkFlacChecksum (juce::AudioFormat& flac, const juce::File& file,
-                                const std::atomic<bool>& abandon)
-{
-    juce::FileInputStream in (file);
-    std::uint8_t head[42];
-    if (!in.openedOk() || in.read (head, 42) != 42 || std::memcmp (head, "fLaC", 4) != 0 ||
-        (head[4] & 0x7f) != 0)
-        return {};
-
-    const std::uint8_t* stored = head + 26;
-    if (std::all_of (stored, stored + 16, [] (std::uint8_t b) { return b == 0; }))
-        return {}; // the encoder did not record one
-
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        flac.createReaderFor (file.createInputStream().release(), true));
-    if (reader == nullptr || reader->bitsPerSample < 4 || reader->bitsPerSample > 32)
-        return {};
-
-    if (std::memcmp (digestDecodedAudio (*reader, abandon).data(), stored, 16) != 0 && !abandon.load())
-        return "is truncated or damaged: its decoded audio does not match the checksum in its header";
-    return {};
-}
-
 class FileSource : public SampleSource
 {
 public:
@@ -171,8 +113,8 @@ public:
     {
         // The checksum needs a decoding of its own: it runs beside the render's.
         if (formatName == "FLAC" && !checksumProblem.valid())
-            checksumProblem = std::async (std::launch::async, [this]
-                                          { return checkFlacChecksum (*format, file, abandonChecksum); });
+            checksumProblem =
+                std::async (std::launch::async, [this] { return checkFlacChecksum (file, abandonChecksum); });
         reader->read (destination.getArrayOfWritePointers(), numChannels, start, numSamples);
         if (watcher != nullptr && watcher->sawShortRead() && firstShortReadAt < 0)
             firstShortReadAt = start;
@@ -187,7 +129,7 @@ public:
 
         if (formatName == "FLAC")
             return checksumProblem.valid() ? checksumProblem.get()
-                                           : checkFlacChecksum (*format, file, abandonChecksum);
+                                           : checkFlacChecksum (file, abandonChecksum);
         return {};
     }
 };

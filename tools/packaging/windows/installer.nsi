@@ -1,7 +1,8 @@
 ; The Windows installer of the plug-in, made by tools/packaging/windows.sh, which defines:
 ;   PRODUCT, COMPANY, VERSION, VERSION4 (four numbers), WEBSITE, LICENSE_FILE, NOTICES_FILE, OUTFILE,
-;   PAYLOAD_NSH (the generated macros that install and remove each bundle's files) and, only when
-;   the AAX module was built, HAVE_AAX.
+;   PAYLOAD_NSH (the generated macros that install and remove each bundle's files), ARTWORK_DIR
+;   (resources/installer: icon, wizard and header pictures) and, only when the AAX module was
+;   built, HAVE_AAX.
 ; The modules are 64-bit, so the installer is too: 32-bit Windows refuses to start a 64-bit program
 ; and says that it does not fit this version of Windows, before any line of this script runs.
 
@@ -39,7 +40,15 @@ VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=0 "LegalCopyright" "${COMPANY}, GPL-3.0-or-later"
 
 !define MUI_ABORTWARNING
+; The product's own look: its icon on both programs, its face on the welcome and finish pages.
+!define MUI_ICON "${ARTWORK_DIR}/torvale.ico"
+!define MUI_UNICON "${ARTWORK_DIR}/torvale.ico"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${ARTWORK_DIR}/wizard.bmp"
+!define MUI_HEADERIMAGE
+!define MUI_HEADERIMAGE_RIGHT
+!define MUI_HEADERIMAGE_BITMAP "${ARTWORK_DIR}/header.bmp"
 !define MUI_COMPONENTSPAGE_SMALLDESC
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW WelcomeShow
 !insertmacro MUI_PAGE_WELCOME
 ; The GPL grants rights and asks no acceptance for running the program: a Next button, not "I Agree".
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
@@ -48,6 +57,7 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${COMPANY}, GPL-3.0-or-later"
 !define MUI_PAGE_CUSTOMFUNCTION_LEAVE ComponentsLeave
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishShow
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -98,6 +108,7 @@ Section "-Uninstaller"
     SetOutPath "$INSTDIR"
     File "/oname=LICENSE.txt" "${LICENSE_FILE}"
     File "/oname=THIRD-PARTY.txt" "${NOTICES_FILE}"
+    File "/oname=${PRODUCT}.ico" "${ARTWORK_DIR}/torvale.ico"
 SectionEnd
 
 Section "VST3 plug-in" SecVst3
@@ -125,7 +136,7 @@ Section "-Registration"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${COMPANY}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "URLInfoAbout" "${WEBSITE}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${UNINSTALLER}"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PRODUCT}.ico"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER}" /S'
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
@@ -160,6 +171,34 @@ Function ComponentsLeave
     ${EndIf}
 FunctionEnd
 
+; From 150 % display scaling up, the welcome and finish pages load their picture from one drawn
+; at twice the size rather than stretch the small one.
+!macro SharpWizardPicture control bitmap
+    Push $0
+    Push $1
+    System::Call "*(i, i, i, i) p .r1"
+    System::Call "user32::GetClientRect(p ${control}, p r1)"
+    System::Call "*$1(i, i, i .r0, i)"
+    System::Free $1
+    ${If} $0 >= 240
+        ${IfNot} ${FileExists} "$PLUGINSDIR\wizard-2x.bmp"
+            File "/oname=$PLUGINSDIR\wizard-2x.bmp" "${ARTWORK_DIR}/wizard-2x.bmp"
+        ${EndIf}
+        ${NSD_FreeImage} ${bitmap}
+        ${NSD_SetStretchedImage} ${control} "$PLUGINSDIR\wizard-2x.bmp" ${bitmap}
+    ${EndIf}
+    Pop $1
+    Pop $0
+!macroend
+
+Function WelcomeShow
+    !insertmacro SharpWizardPicture $mui.WelcomePage.Image $mui.WelcomePage.Image.Bitmap
+FunctionEnd
+
+Function FinishShow
+    !insertmacro SharpWizardPicture $mui.FinishPage.Image $mui.FinishPage.Image.Bitmap
+FunctionEnd
+
 !insertmacro MUI_FUNCTION_DESCRIPTION_BEGIN
     !insertmacro MUI_DESCRIPTION_TEXT ${SecVst3} "${PRODUCT}.vst3 in ${VST3_FOLDER}, for VST3 hosts."
 !ifdef HAVE_AAX
@@ -181,6 +220,7 @@ Section "Uninstall"
 
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\THIRD-PARTY.txt"
+    Delete "$INSTDIR\${PRODUCT}.ico"
     Delete "$INSTDIR\${UNINSTALLER}"
     RMDir "$INSTDIR"
     !insertmacro RemoveOwnFolder "$PROGRAMFILES64\${COMPANY}" "MadeCompanyFolder"
