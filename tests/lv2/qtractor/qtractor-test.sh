@@ -3,7 +3,8 @@
 # plug-in, at its defaults) is opened on a JACK dummy server of the test's own; a tone and noise go
 # through the track and their levels are measured through JACK; a drag on the threshold fader in
 # the plug-in's own window must change the gating and mark the session modified; the session is
-# saved, Qtractor started again from it, and the gating must be as saved. The machine needs no ALSA
+# saved, Qtractor started again from it, and the gating must be as saved; the bundle's "Default"
+# preset, picked in Qtractor's preset menu, must bring the default threshold back. The machine needs no ALSA
 # sequencer (the stand-in takes its place) and no home of the user's.
 #
 # Usage: qtractor-test.sh --format LV2|CLAP --plugin <LV2 URI | .clap file> --search-path <folder>
@@ -180,5 +181,28 @@ stop_qtractor
 start_qtractor
 expect_title "after reloading" saved
 expect_levels "after reloading the saved session" "$(measure)" gated
-stop_qtractor
+
+# The bundle's "Default" preset from the preset menu of Qtractor's form for the plug-in (its
+# Properties), opened from the plug-in list's context menu: the threshold goes back to -68 dB.
+eval "$(xdotool getwindowgeometry --shell "$main_window")"
+xdotool mousemove $((X + 183)) $((Y + 179)) click 3
+sleep 0.7
+xdotool mousemove $((X + 245)) $((Y + 441)) click 1
+find_form() {
+    form=""
+    for w in $(xdotool search --all --pid "$qtractor_pid" --name '^TORVALE - Gate' 2>/dev/null); do
+        xdotool getwindowgeometry "$w" | grep -q 'Geometry: 400x400' || form=$w
+    done
+    [ -n "$form" ]
+}
+wait_for 50 find_form || fail "Qtractor's form for the plug-in did not open"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$form")"
+xdotool mousemove $((X + 180)) $((Y + 14)) click 1
+sleep 0.7
+xdotool mousemove $((X + 56)) $((Y + 31)) click 1
+sleep 0.5
+expect_levels "after the Default preset" "$(measure)" passes
+kill -9 "$qtractor_pid" # the preset change is a change of the session's: Qtractor would ask to save it
+qtractor_pid=""
 echo "PASS"
