@@ -60,6 +60,11 @@ torvale_patched_copy("${torvale_lv2_client_module}" "${torvale_lv2_client_copy}"
 get_target_property(torvale_lv2_client_sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
 list(TRANSFORM torvale_lv2_client_sources REPLACE "^${torvale_lv2_client_module}/" "${torvale_lv2_client_copy}/")
 set_property(TARGET juce_audio_plugin_client_LV2 PROPERTY INTERFACE_SOURCES ${torvale_lv2_client_sources})
+# The copy keeps the framework's file times (GCC's #pragma once takes a copied header with the same
+# time and text for the one it copies, which the wrapper's headers rely on), so a new copy, with a
+# patch more or less, would not count as a change: the objects depend on its stamp.
+set_source_files_properties(${torvale_lv2_client_sources} PROPERTIES
+    OBJECT_DEPENDS "${torvale_lv2_client_copy}.stamp")
 
 # Only the two descriptors leave the module.
 torvale_limit_module_exports(TORVALE_LV2 "${CMAKE_CURRENT_LIST_DIR}/LV2Exports.map")

@@ -39,9 +39,5 @@ function(torvale_patched_copy source destination patch_dir)
             message(FATAL_ERROR "${patch} does not apply to ${source}:\n${out}")
         endif()
     endforeach()
-    # The copy keeps the source tree's old times: without a new one, objects built from an earlier
-    # copy would count as up to date.
-    file(GLOB_RECURSE copied "${destination}/*")
-    file(TOUCH_NOCREATE ${copied})
     file(WRITE "${stamp}" "${key}")
 endfunction()
