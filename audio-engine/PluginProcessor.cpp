@@ -132,7 +132,16 @@ int TORVALEAudioProcessor::getCurrentProgram()
     return 0;
 }
 
-void TORVALEAudioProcessor::setCurrentProgram (int) {}
+// The one program is the default settings: hosts list it as the "Default" preset, and picking that
+// after a change has to bring the defaults back.
+void TORVALEAudioProcessor::setCurrentProgram (int index)
+{
+    if (index != 0)
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+}
 
 // Hosts list the one program in their preset menus, and a nameless entry shows up blank there.
 const juce::String TORVALEAudioProcessor::getProgramName (int index)

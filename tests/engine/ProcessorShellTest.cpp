@@ -81,8 +81,25 @@ TEST (ProcessorShell, AnswersTheHostsFixedQuestions)
 
     EXPECT_EQ (processor.getNumPrograms(), 1);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
+    // The one program is the default settings; a program that does not exist changes nothing.
+    const auto plainValues = [&processor]
+    {
+        std::vector<float> values;
+        for (const auto& spec : ParameterSpecs::all)
+            values.push_back (processor.parameters.getRawParameterValue (spec.id)->load());
+        return values;
+    };
+    const std::vector<float> changed{-30.0f, 5.0f, 300.0f}, defaults{-68.0f, 26.0f, 200.0f};
+    for (size_t i = 0; i < changed.size(); ++i)
+        if (auto* parameter = processor.parameters.getParameter (ParameterSpecs::all[i].id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (changed[i]));
+    ASSERT_EQ (plainValues(), changed);
     processor.setCurrentProgram (5);
     EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (plainValues(), changed);
+    processor.setCurrentProgram (0);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_EQ (plainValues(), defaults);
     EXPECT_EQ (processor.getProgramName (0), "Default");
     for (const int index : {1, -1, 99})
         EXPECT_EQ (processor.getProgramName (index), "");
