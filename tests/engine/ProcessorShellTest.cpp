@@ -513,8 +513,12 @@ TEST (ProcessorShell, ParametersChangedFromAnotherThreadWhileProcessing)
                 }
             });
 
+        // The rounds overlap the other thread's changes however the scheduler runs it: on a loaded
+        // machine it may not have started before the first rounds are over.
+        while (changes.load() == 0)
+            std::this_thread::yield();
         bool allGood = true;
-        for (int round = 0; round < 20 && allGood; ++round)
+        for (int round = 0; (round < 20 || changes.load() < 3) && round < 10000 && allGood; ++round)
         {
             auto output = input;
             processInBlocks (*processor, output, 256);
