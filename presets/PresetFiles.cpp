@@ -52,7 +52,6 @@ juce::String quoted (const juce::String& text)
 
 constexpr const char* prefixes = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
                                  "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
-                                 "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                                  "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
                                  "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
                                  "@prefix xsd:   <http://www.w3.org/2001/XMLSchema#> .\n";
@@ -126,7 +125,7 @@ juce::String lv2PresetsTurtle (const juce::String& pluginUri)
              << "\t] .\n";
     }
     text << "\n<" << stateProperty << ">\n"
-         << "\ta rdf:Property ;\n"
+         << "\ta <http://www.w3.org/1999/02/22-rdf-syntax-ns#Property> ;\n"
          << "\trdfs:label \"state\" ;\n"
          << "\trdfs:comment \"The plug-in's whole state, which a preset restores.\" ;\n"
          << "\trdfs:range xsd:string .\n";
