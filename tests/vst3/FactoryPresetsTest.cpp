@@ -60,24 +60,6 @@ std::vector<Chunk> chunksOf (const juce::MemoryBlock& file)
     return chunks;
 }
 
-// What a host does with a preset file the user picks: the SDK's reader hands its component state to
-// the instance.
-bool loadPreset (juce::AudioPluginInstance& instance, const juce::MemoryBlock& file)
-{
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        explicit Visitor (const juce::MemoryBlock& data)
-            : file (data)
-        {
-        }
-        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (file); }
-        const juce::MemoryBlock& file;
-        bool loaded = false;
-    } visitor (file);
-    instance.getExtensions (visitor);
-    return visitor.loaded;
-}
-
 class Vst3FactoryPresets : public ::testing::Test
 {
 protected:
@@ -161,7 +143,7 @@ TEST_F (Vst3FactoryPresets, EachLoadsThroughJuceHostingWithItsSettingsAndSoundsA
         for (int i = 0; i < 3; ++i)
             instance->getParameters()[i]->setValueNotifyingHost (i == 0 ? 1.0f : 0.999f);
 
-        ASSERT_TRUE (loadPreset (*instance, presetFile (preset)));
+        ASSERT_TRUE (loadVst3PresetFile (*instance, presetFile (preset)));
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ (instance->getParameters()[i]->getCurrentValueAsText(), preset.texts[i]);
 
@@ -186,7 +168,7 @@ TEST_F (Vst3FactoryPresets, LoadingOneLeavesTheHostsBypassAsItWas)
     ASSERT_NE (bypass, nullptr);
     bypass->setValueNotifyingHost (1.0f);
 
-    ASSERT_TRUE (loadPreset (*instance, presetFile (expected::presets[1])));
+    ASSERT_TRUE (loadVst3PresetFile (*instance, presetFile (expected::presets[1])));
     EXPECT_EQ (instance->getParameters()[0]->getCurrentValueAsText(), expected::presets[1].texts[0]);
     EXPECT_EQ (bypass->getValue(), 1.0f);
 }

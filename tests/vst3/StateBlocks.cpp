@@ -2,6 +2,8 @@
 
 #include "PluginProcessor.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -110,4 +112,20 @@ std::vector<char> randomBlock (size_t size, int seed)
     for (auto& b : bytes)
         b = (char) random.nextInt (256);
     return bytes;
+}
+
+bool loadVst3PresetFile (juce::AudioPluginInstance& instance, const juce::MemoryBlock& file)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        explicit Visitor (const juce::MemoryBlock& data)
+            : preset (data)
+        {
+        }
+        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (preset); }
+        const juce::MemoryBlock& preset;
+        bool loaded = false;
+    } visitor (file);
+    instance.getExtensions (visitor);
+    return visitor.loaded;
 }

@@ -4,6 +4,12 @@
 #include <optional>
 #include <vector>
 
+namespace juce
+{
+class AudioPluginInstance;
+class MemoryBlock;
+} // namespace juce
+
 // The processor's state block as the in-process processor writes it, for the given plain values.
 std::vector<char> processorStateBlock (float thresholdDb, float attackMs, float releaseMs);
 
@@ -29,3 +35,7 @@ std::vector<char> joinVst3State (const std::vector<char>& processorBlock,
 
 // The private data the framework writes: a value tree recording the host bypass.
 std::vector<char> privateDataWithBypass (bool bypassed);
+
+// What a VST3 host does with a preset file (.vstpreset) the user picks: the SDK's reader hands its
+// component state to the instance. False when the instance is no VST3 plug-in or refuses the file.
+bool loadVst3PresetFile (juce::AudioPluginInstance& instance, const juce::MemoryBlock& file);
