@@ -51,7 +51,8 @@ bash tools/packaging/deb/build-deb.sh "$release" "$work" "$version" || stop "the
 made=("torvale_${version}_amd64.deb")
 
 if [ -f "$windows_script" ]; then
-    bash "$windows_script" "$windows" "$work" "$version" || stop "the Windows packages were not made (above)"
+    bash "$windows_script" "$windows" "$work" "$version" "$release/presets/VST3" ||
+        stop "the Windows packages were not made (above)"
     made+=("TORVALE-${version}-windows-x64-setup.exe" "TORVALE-${version}-windows-x64.zip")
 else
     echo "package: $windows_script is not in this tree, so there is no Windows installer or zip" >&2
