@@ -40,14 +40,16 @@ juce::String metaInfo (const FactoryPreset& preset)
     return info.toString();
 }
 
-juce::String presetUri (const juce::String& pluginUri, const FactoryPreset& preset)
-{
-    return pluginUri + "/presets/" + preset.slug;
-}
-
 juce::String quoted (const juce::String& text)
 {
     return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
+}
+
+// What both files say of a preset, up to its name; the statement continues.
+juce::String presetStatement (const juce::String& pluginUri, const FactoryPreset& preset)
+{
+    return "\n<" + pluginUri + "/presets/" + preset.slug + ">\n" + "\ta pset:Preset ;\n" +
+           "\tlv2:appliesTo <" + pluginUri + "> ;\n" + "\trdfs:label " + quoted (preset.name) + " ;\n";
 }
 
 constexpr const char* prefixes = "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
@@ -114,11 +116,7 @@ juce::String lv2PresetsTurtle (const juce::String& pluginUri)
     juce::String text (prefixes);
     for (const auto& preset : FactoryPresets::all)
     {
-        text << "\n<" << presetUri (pluginUri, preset) << ">\n"
-             << "\ta pset:Preset ;\n"
-             << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
-             << "\trdfs:label " << quoted (preset.name) << " ;\n"
-             << "\trdfs:comment " << quoted (preset.use) << " ;\n"
+        text << presetStatement (pluginUri, preset) << "\trdfs:comment " << quoted (preset.use) << " ;\n"
              << "\tstate:state [\n"
              << "\t\t<" << stateProperty << "> "
              << quoted (FactoryPresets::stateBlock (preset).toBase64Encoding()) << "\n"
@@ -136,11 +134,7 @@ juce::String lv2ManifestEntries (const juce::String& pluginUri)
 {
     juce::String text (prefixes);
     for (const auto& preset : FactoryPresets::all)
-        text << "\n<" << presetUri (pluginUri, preset) << ">\n"
-             << "\ta pset:Preset ;\n"
-             << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
-             << "\trdfs:label " << quoted (preset.name) << " ;\n"
-             << "\trdfs:seeAlso <presets.ttl> .\n";
+        text << presetStatement (pluginUri, preset) << "\trdfs:seeAlso <presets.ttl> .\n";
     return text;
 }
 } // namespace PresetFiles

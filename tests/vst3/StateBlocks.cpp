@@ -1,5 +1,7 @@
 #include "StateBlocks.h"
 
+#include "ExpectedPresets.h"
+
 #include "PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -128,4 +130,29 @@ bool loadVst3PresetFile (juce::AudioPluginInstance& instance, const juce::Memory
     } visitor (file);
     instance.getExtensions (visitor);
     return visitor.loaded;
+}
+
+std::string factoryPresetProblems (juce::AudioPluginFormat& format, const juce::PluginDescription& type,
+                                   const juce::File& folder)
+{
+    juce::String problems;
+    for (const auto& preset : expected::presets)
+    {
+        const auto name = juce::String (preset.name) + ".vstpreset";
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (type, 48000.0, 256, error);
+        juce::MemoryBlock file;
+        if (instance == nullptr)
+            problems << name << ": no instance (" << error << ")\n";
+        else if (!folder.getChildFile (name).loadFileAsData (file))
+            problems << name << ": not in " << folder.getFullPathName() << "\n";
+        else if (!loadVst3PresetFile (*instance, file))
+            problems << name << ": refused\n";
+        else
+            for (int i = 0; i < 3; ++i)
+                if (const auto text = instance->getParameters()[i]->getCurrentValueAsText();
+                    text != preset.texts[i])
+                    problems << name << ": " << text << " instead of " << preset.texts[i] << "\n";
+    }
+    return problems.toStdString();
 }

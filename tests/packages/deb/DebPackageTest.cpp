@@ -388,20 +388,7 @@ TEST_F (InstalledDeb, EachInstalledPresetLoadsIntoTheInstalledModuleWithItsSetti
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, installed ("usr/lib/vst3/TORVALE.vst3").getFullPathName());
     ASSERT_EQ (types.size(), 1);
-    for (const auto& preset : expected::presets)
-    {
-        SCOPED_TRACE (preset.name);
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
-        ASSERT_NE (instance, nullptr) << error;
-        juce::MemoryBlock file;
-        ASSERT_TRUE (installed (presetFolder)
-                         .getChildFile (juce::String (preset.name) + ".vstpreset")
-                         .loadFileAsData (file));
-        ASSERT_TRUE (loadVst3PresetFile (*instance, file));
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ (instance->getParameters()[i]->getCurrentValueAsText(), preset.texts[i]);
-    }
+    EXPECT_EQ (factoryPresetProblems (format, *types[0], installed (presetFolder)), "");
 }
 
 TEST_F (InstalledDeb, TheInstalledToolRunsAndRendersWithTheInstalledModule)

@@ -5,7 +5,6 @@
 // TORVALE_INSTALLED_VST3_PRESETS.
 
 #include "ExpectedIdentity.h"
-#include "ExpectedPresets.h"
 #include "RawHost.h"
 #include "ReferenceRun.h"
 #include "StateBlocks.h"
@@ -87,18 +86,5 @@ TEST (InstalledVst3, EachFactoryPresetLoadsIntoItWithItsSettings)
     format.findAllTypesForFile (types, found[0]);
     ASSERT_EQ (types.size(), 1);
 
-    for (const auto& preset : expected::presets)
-    {
-        SCOPED_TRACE (preset.name);
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (*types[0], 48000.0, 256, error);
-        ASSERT_NE (instance, nullptr) << error;
-        juce::MemoryBlock file;
-        ASSERT_TRUE (juce::File (folder)
-                         .getChildFile (juce::String (preset.name) + ".vstpreset")
-                         .loadFileAsData (file));
-        ASSERT_TRUE (loadVst3PresetFile (*instance, file));
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ (instance->getParameters()[i]->getCurrentValueAsText(), preset.texts[i]);
-    }
+    EXPECT_EQ (factoryPresetProblems (format, *types[0], juce::File (folder)), "");
 }
