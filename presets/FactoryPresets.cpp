@@ -3,6 +3,7 @@
 #include "Parameters.h"
 #include "PluginProcessor.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace FactoryPresets

@@ -4,20 +4,16 @@ namespace PresetFiles
 {
 namespace
 {
-void writeInt64 (juce::MemoryOutputStream& out, juce::int64 value)
-{
-    out.writeInt64 (value); // little-endian, as the preset format and the framework's trailer want
-}
-
 // The component state is what the framework's VST3 component writes: the processor's block, then
 // its private-data trailer (a 64-bit zero, the private data, its 64-bit size, the marker). The
 // private data is left empty: it carries only the host's bypass, which a preset must not switch.
+// Numbers here and in the preset file are little-endian, as the stream writes them.
 juce::MemoryBlock componentState (const juce::MemoryBlock& processorBlock)
 {
     juce::MemoryOutputStream out;
     out.write (processorBlock.getData(), processorBlock.getSize());
-    writeInt64 (out, 0);
-    writeInt64 (out, 0);
+    out.writeInt64 (0);
+    out.writeInt64 (0);
     out.write ("JUCEPrivateData", 15);
     return out.getMemoryBlock();
 }
@@ -89,7 +85,7 @@ juce::MemoryBlock vst3Preset (const FactoryPreset& preset, const juce::MemoryBlo
     auto listOffset = headerSize;
     for (const auto& chunk : chunks)
         listOffset += (juce::int64) chunk.data.getSize();
-    writeInt64 (out, listOffset);
+    out.writeInt64 (listOffset);
 
     for (const auto& chunk : chunks)
         out.write (chunk.data.getData(), chunk.data.getSize());
@@ -100,8 +96,8 @@ juce::MemoryBlock vst3Preset (const FactoryPreset& preset, const juce::MemoryBlo
     for (const auto& chunk : chunks)
     {
         out.write (chunk.id, 4);
-        writeInt64 (out, offset);
-        writeInt64 (out, (juce::int64) chunk.data.getSize());
+        out.writeInt64 (offset);
+        out.writeInt64 ((juce::int64) chunk.data.getSize());
         offset += (juce::int64) chunk.data.getSize();
     }
     return out.getMemoryBlock();
