@@ -33,8 +33,8 @@ mkdir -p "$release"
 cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release >"$release.configure.log" 2>&1 ||
     { grep -A3 "CMake Error" "$release.configure.log" >&2 || cat "$release.configure.log" >&2
       stop "configuring $release failed (full log: $release.configure.log)"; }
-cmake --build "$release" -j "$jobs" --target TORVALE_VST3 TORVALE_LV2 torvale-render ||
-    stop "the Linux modules or torvale-render did not build (above)"
+cmake --build "$release" -j "$jobs" --target TORVALE_VST3 TORVALE_LV2 torvale-render TORVALE_Presets ||
+    stop "the Linux modules, torvale-render or the factory presets did not build (above)"
 
 windows_script="tools/packaging/windows.sh"
 if [ -f "$windows_script" ]; then
@@ -51,7 +51,8 @@ bash tools/packaging/deb/build-deb.sh "$release" "$work" "$version" || stop "the
 made=("torvale_${version}_amd64.deb")
 
 if [ -f "$windows_script" ]; then
-    bash "$windows_script" "$windows" "$work" "$version" || stop "the Windows packages were not made (above)"
+    bash "$windows_script" "$windows" "$work" "$version" "$release/presets/VST3" ||
+        stop "the Windows packages were not made (above)"
     made+=("TORVALE-${version}-windows-x64-setup.exe" "TORVALE-${version}-windows-x64.zip")
 else
     echo "package: $windows_script is not in this tree, so there is no Windows installer or zip" >&2

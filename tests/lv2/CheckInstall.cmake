@@ -5,7 +5,7 @@
 get_filename_component(BUNDLE "${BUNDLE}" REALPATH)
 file(GLOB_RECURSE built_files RELATIVE "${BUNDLE}" "${BUNDLE}/*")
 list(SORT built_files)
-if(NOT built_files STREQUAL "dsp.ttl;libTORVALE.so;manifest.ttl;ui.ttl")
+if(NOT built_files STREQUAL "dsp.ttl;libTORVALE.so;manifest.ttl;presets.ttl;ui.ttl")
     message(FATAL_ERROR "the built bundle holds [${built_files}]")
 endif()
 

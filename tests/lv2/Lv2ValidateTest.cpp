@@ -130,7 +130,7 @@ struct Fault
 TEST (Lv2Validate, TheBuiltBundleHasNoErrorsAndNoWarnings)
 {
     const auto files = turtleFilesIn (juce::File (lv2bundle::bundlePath()));
-    ASSERT_EQ (files.size(), 3) << "manifest.ttl, dsp.ttl and ui.ttl";
+    ASSERT_EQ (files.size(), 4) << "manifest.ttl, dsp.ttl, ui.ttl and presets.ttl";
 
     const auto run = runValidator (files);
     EXPECT_TRUE (run.clean()) << "lv2_validate exited with " << run.exitCode << ":\n" << run.output;
@@ -150,6 +150,8 @@ TEST (Lv2Validate, EachFaultTheBuildAnswersIsReportedWhenPutBack)
          replace ("lv2:optionalFeature\n", "lv2:optionalFeature\n\t\topts:interface ,\n"),
          "Object not in range <http://lv2plug.in/ns/lv2core#Feature>"},
         {"the preset's state property undefined", "manifest.ttl", dropPropertyDefinition,
+         "Use of undefined property"},
+        {"the factory presets' state property undefined", "presets.ttl", dropPropertyDefinition,
          "Use of undefined property"},
         {"a file that does not parse", "dsp.ttl", cutLastStatementShort, "unexpected end of file"},
     };

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Usage: bash tests/packages/windows-installer.sh <windows-build-dir> <dist-dir> <version>
+# Usage: bash tests/packages/windows-installer.sh <windows-build-dir> <dist-dir> <version> [<vst3-presets-dir>]
 # Installs <dist-dir>/<product>-<version>-windows-x64-setup.exe under Wine in a private prefix and
 # checks it as a user meets it: silent install over an older version, files, installed-programs
-# entry, the installed VST3 module gating audio from where it lies, install again, silent
+# entry, the installed VST3 module gating audio from where it lies and taking the factory presets
+# (those the packages were made with, by default build/release/presets/VST3), install again, silent
 # uninstall back to the machine as it was, the version resources, the product's icon in both
 # programs and on the installed-programs entry, the zip against the installed files, refusal of
 # a 32-bit prefix, and the packaging script's refusals. Exit status is the result.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-[ $# -eq 3 ] || { sed -n 2p "$0" >&2; exit 2; }
+[ $# -eq 3 ] || [ $# -eq 4 ] || { sed -n 2p "$0" >&2; exit 2; }
 build="$(cd "$1" && pwd)"
 dist="$(cd "$2" && pwd)"
 version="$3"
+presets="$(cd "${4:-$root/build/release/presets/VST3}" && pwd)"
 
 failures=0
 fail() {
@@ -63,6 +65,8 @@ drive_c="$WINEPREFIX/drive_c"
 common="$drive_c/Program Files/Common Files"
 vst3_dir="$common/VST3"
 aax_dir="$common/Avid/Audio/Plug-Ins"
+presets_dir="$drive_c/ProgramData/VST3 Presets/$company/$product"
+presets_win="C:\\ProgramData\\VST3 Presets\\$company\\$product"
 instdir="$drive_c/Program Files/$company/$product"
 uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
 
@@ -102,12 +106,16 @@ if $has_aax; then
     cp -a "$built_aax" "$older/TORVALE_artefacts/Release/AAX/"
     echo stale >"$older/TORVALE_artefacts/Release/AAX/$product.aaxplugin/Contents/stale-from-older.txt"
 fi
-bash "$root/tools/packaging/windows.sh" "$older" "$older/dist" 0.9.0 >/dev/null
+# Its presets include one this version no longer has.
+cp -a "$presets" "$older/presets"
+cp "$(compgen -G "$presets/*.vstpreset" | head -1)" "$older/presets/Dropped Since.vstpreset"
+bash "$root/tools/packaging/windows.sh" "$older" "$older/dist" 0.9.0 "$older/presets" >/dev/null
 
 wine "$older/dist/$product-0.9.0-windows-x64-setup.exe" /S || fail "the older installer exited with $?"
 settle
 [ "$(reg_value DisplayVersion)" = 0.9.0 ] || fail "the older version did not register as 0.9.0"
 [ -f "$vst3_dir/$product.vst3/Contents/stale-from-older.txt" ] || fail "the older version did not install"
+[ -f "$presets_dir/Dropped Since.vstpreset" ] || fail "the older version did not install its presets"
 
 # This version over it, silently.
 check_installed() {
@@ -130,6 +138,9 @@ check_installed() {
         flags="$(attributes "$win\\desktop.ini")"
         [[ "$flags" == *S*H* ]] || fail "$what: its desktop.ini has attributes '$flags', not system and hidden"
     done
+    same_tree "$presets" "$presets_dir" &&
+        pass "$what: the factory presets in $presets_win are the built ones, file for file" ||
+        fail "$what: the installed presets differ from the built ones: $(diff -rq "$presets" "$presets_dir" 2>&1 | head -3)"
     [ -f "$instdir/Uninstall.exe" ] || fail "$what: no uninstaller in Program Files\\$company\\$product"
     for notice in LICENSE.txt THIRD-PARTY.txt; do
         [ -f "$instdir/$notice" ] || fail "$what: no $notice in Program Files\\$company\\$product"
@@ -162,11 +173,12 @@ wine "$setup" /S || fail "the installer exited with $? over the older version"
 settle
 check_installed "over 0.9.0"
 [ ! -e "$vst3_dir/$product.vst3/Contents/stale-from-older.txt" ] || fail "a file of the older version is left in the bundle"
+[ ! -e "$presets_dir/Dropped Since.vstpreset" ] || fail "a preset of the older version is left beside the new ones"
 
 # The installed module, loaded from its installed path, gates the test signal as the processor does.
 if TORVALE_INSTALLED_VST3_MODULE="C:\\Program Files\\Common Files\\VST3\\$product.vst3\\Contents\\x86_64-win\\$product.vst3" \
-    wine "$host_exe" >"$work/host.log" 2>&1; then
-    pass "the installed VST3 module loads from Common Files\\VST3 and gates a signal ($(grep -c '^\[       OK' "$work/host.log") cases)"
+    TORVALE_INSTALLED_VST3_PRESETS="$presets_win" wine "$host_exe" >"$work/host.log" 2>&1; then
+    pass "the installed VST3 module loads from Common Files\\VST3, gates a signal and takes each factory preset ($(grep -c '^\[       OK' "$work/host.log") cases)"
 else
     cat "$work/host.log" >&2
     fail "the installed VST3 module failed under the test host"
@@ -269,12 +281,14 @@ fi
 # The packaging script refuses what it cannot package and leaves nothing behind.
 begin
 mkdir -p "$work/empty-build"
-for bad in "no module|$work/empty-build|$version|no Windows VST3 module" \
-    "bad version|$build|1.4|not three numbers"; do
-    IFS='|' read -r what bad_build bad_version message <<<"$bad"
+mkdir -p "$work/no-presets"
+for bad in "no module|$work/empty-build|$version|$presets|no Windows VST3 module" \
+    "bad version|$build|1.4|$presets|not three numbers" \
+    "no presets|$build|$version|$work/no-presets|no factory presets"; do
+    IFS='|' read -r what bad_build bad_version bad_presets message <<<"$bad"
     rm -rf "$work/bad-dist"
     mkdir -p "$work/bad-dist"
-    if bash "$root/tools/packaging/windows.sh" "$bad_build" "$work/bad-dist" "$bad_version" 2>"$work/bad.log" >/dev/null; then
+    if bash "$root/tools/packaging/windows.sh" "$bad_build" "$work/bad-dist" "$bad_version" "$bad_presets" 2>"$work/bad.log" >/dev/null; then
         fail "packaging with $what succeeded"
     elif [ "$(wc -l <"$work/bad.log")" != 1 ] || ! grep -q "$message" "$work/bad.log"; then
         fail "packaging with $what said: $(cat "$work/bad.log")"
@@ -282,7 +296,7 @@ for bad in "no module|$work/empty-build|$version|no Windows VST3 module" \
         fail "packaging with $what left $(ls -A "$work/bad-dist")"
     fi
 done
-passed "the packaging script refuses a build without the module and a malformed version, leaving nothing"
+passed "the packaging script refuses a build without the module, a malformed version and no presets, leaving nothing"
 
 if [ "$failures" -ne 0 ]; then
     echo "windows-installer: $failures failure(s)" >&2

@@ -1,6 +1,10 @@
 #include "StateBlocks.h"
 
+#include "ExpectedPresets.h"
+
 #include "PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -110,4 +114,45 @@ std::vector<char> randomBlock (size_t size, int seed)
     for (auto& b : bytes)
         b = (char) random.nextInt (256);
     return bytes;
+}
+
+bool loadVst3PresetFile (juce::AudioPluginInstance& instance, const juce::MemoryBlock& file)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        explicit Visitor (const juce::MemoryBlock& data)
+            : preset (data)
+        {
+        }
+        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (preset); }
+        const juce::MemoryBlock& preset;
+        bool loaded = false;
+    } visitor (file);
+    instance.getExtensions (visitor);
+    return visitor.loaded;
+}
+
+std::string factoryPresetProblems (juce::AudioPluginFormat& format, const juce::PluginDescription& type,
+                                   const juce::File& folder)
+{
+    juce::String problems;
+    for (const auto& preset : expected::presets)
+    {
+        const auto name = juce::String (preset.name) + ".vstpreset";
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (type, 48000.0, 256, error);
+        juce::MemoryBlock file;
+        if (instance == nullptr)
+            problems << name << ": no instance (" << error << ")\n";
+        else if (!folder.getChildFile (name).loadFileAsData (file))
+            problems << name << ": not in " << folder.getFullPathName() << "\n";
+        else if (!loadVst3PresetFile (*instance, file))
+            problems << name << ": refused\n";
+        else
+            for (int i = 0; i < 3; ++i)
+                if (const auto text = instance->getParameters()[i]->getCurrentValueAsText();
+                    text != preset.texts[i])
+                    problems << name << ": " << text << " instead of " << preset.texts[i] << "\n";
+    }
+    return problems.toStdString();
 }

@@ -4,6 +4,17 @@
 #include <optional>
 #include <vector>
 
+#include <string>
+
+namespace juce
+{
+class AudioPluginFormat;
+class AudioPluginInstance;
+class File;
+class MemoryBlock;
+class PluginDescription;
+} // namespace juce
+
 // The processor's state block as the in-process processor writes it, for the given plain values.
 std::vector<char> processorStateBlock (float thresholdDb, float attackMs, float releaseMs);
 
@@ -29,3 +40,12 @@ std::vector<char> joinVst3State (const std::vector<char>& processorBlock,
 
 // The private data the framework writes: a value tree recording the host bypass.
 std::vector<char> privateDataWithBypass (bool bypassed);
+
+// What a VST3 host does with a preset file (.vstpreset) the user picks: the SDK's reader hands its
+// component state to the instance. False when the instance is no VST3 plug-in or refuses the file.
+bool loadVst3PresetFile (juce::AudioPluginInstance& instance, const juce::MemoryBlock& file);
+
+// Each factory preset's file in `folder` loaded into a fresh instance of the plug-in `type`
+// describes: "" when every one loads and gives its three values, else what went wrong.
+std::string factoryPresetProblems (juce::AudioPluginFormat& format, const juce::PluginDescription& type,
+                                   const juce::File& folder);

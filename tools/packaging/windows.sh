@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Makes the Windows installer and zip from a Windows build (tools/build-windows.sh):
-#   bash tools/packaging/windows.sh <windows-build-dir> <out-dir> <version>
+#   bash tools/packaging/windows.sh <windows-build-dir> <out-dir> <version> <vst3-presets-dir>
 # writes <out-dir>/<product>-<version>-windows-x64-setup.exe and <product>-<version>-windows-x64.zip,
-# each with the VST3 bundle and, when it was built, the AAX bundle. Product, maker and web site come
-# from Builds/Identity.cmake; the licence is the repository's LICENSE. Nothing half-made is left in
+# each with the VST3 bundle and, when it was built, the AAX bundle; the installer also puts the
+# factory presets (the .vstpreset files in <vst3-presets-dir>, which a Linux build writes into
+# build/release/presets/VST3: the cross build cannot run its own tools) where VST3 hosts look.
+# Product, maker and web site come from Builds/Identity.cmake; the licence is the repository's LICENSE. Nothing half-made is left in
 # <out-dir>: both files are made aside and renamed into place once complete.
 set -euo pipefail
 
@@ -15,10 +17,11 @@ stop() {
     exit 1
 }
 
-[ $# -eq 3 ] || { echo "usage: bash tools/packaging/windows.sh <windows-build-dir> <out-dir> <version>" >&2; exit 2; }
+[ $# -eq 4 ] || { echo "usage: bash tools/packaging/windows.sh <windows-build-dir> <out-dir> <version> <vst3-presets-dir>" >&2; exit 2; }
 build="$1"
 out="$2"
 version="$3"
+presets="$4"
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || stop "version '$version' is not three numbers such as 1.4.0"
 
 if ! command -v makensis >/dev/null || ! command -v zip >/dev/null; then
@@ -48,6 +51,8 @@ vst3="$artefacts/VST3/$product.vst3"
 aax="$artefacts/AAX/$product.aaxplugin"
 [ -f "$vst3/Contents/x86_64-win/$product.vst3" ] ||
     stop "no Windows VST3 module in $vst3: build it first (bash tools/build-windows.sh)"
+compgen -G "$presets/*.vstpreset" >/dev/null ||
+    stop "no factory presets (*.vstpreset) in $presets: build them (cmake --build build/release --target TORVALE_Presets)"
 bundles=("$vst3")
 if [ -f "$aax/Contents/x64/$product.aaxplugin" ]; then
     bundles+=("$aax")
@@ -64,8 +69,11 @@ mkdir -p "$work/payload"
 for bundle in "${bundles[@]}"; do
     cp -a "$bundle" "$work/payload/"
 done
-if find "$work/payload" -name '*[\"$`]*' | grep -q .; then
-    stop "a bundle holds a file name that the installer script cannot quote: $(find "$work/payload" -name '*[\"$`]*' | head -1)"
+# The presets' folder is named for the product, as hosts expect under the maker's folder.
+mkdir -p "$work/presets/$product"
+cp -a "$presets"/*.vstpreset "$work/presets/$product/"
+if find "$work/payload" "$work/presets" -name '*[\"$`]*' | grep -q .; then
+    stop "a bundle holds a file name that the installer script cannot quote: $(find "$work/payload" "$work/presets" -name '*[\"$`]*' | head -1)"
 fi
 
 # NSIS macros that install a bundle folder by folder and remove it file by file, deepest first.
@@ -100,6 +108,7 @@ defines=()
     if [ -d "$work/payload/$product.aaxplugin" ]; then
         nsis_macros Aax "$work/payload/$product.aaxplugin"
     fi
+    nsis_macros Presets "$work/presets/$product"
 } >"$work/payload.nsh"
 [ -d "$work/payload/$product.aaxplugin" ] && defines+=(-DHAVE_AAX)
 

@@ -4,6 +4,7 @@
 // and torvale-render, removed again, and checked with lintian.
 
 #include "ExpectedIdentity.h"
+#include "ExpectedPresets.h"
 #include "ReferenceRun.h"
 #include "StateBlocks.h"
 
@@ -94,6 +95,10 @@ std::set<juce::String> packagedFilesOf (const juce::File& bundle, const juce::St
         files.insert ("./" + folder + "/" + bundle.getFileName() + "/" + file.getRelativePathFrom (bundle));
     return files;
 }
+
+// Where VST3 hosts look for the presets of all users, in the package.
+const juce::String presetFolder =
+    juce::String ("usr/share/vst3/presets/") + expected::vendor + "/" + expected::name;
 
 // The three ELF files the package ships, by their paths in it.
 const char* const elfFiles[] = {
@@ -219,6 +224,9 @@ TEST_F (DebPackage, HoldsTheBuiltBundlesTheToolAndItsDocumentsAndNothingElse)
 
     auto wanted = packagedFilesOf (juce::File (TORVALE_VST3_BUNDLE), "usr/lib/vst3");
     wanted.merge (packagedFilesOf (juce::File (TORVALE_LV2_BUNDLE), "usr/lib/lv2"));
+    for (const auto& preset : juce::File (TORVALE_VST3_PRESETS).findChildFiles (juce::File::findFiles, false))
+        wanted.insert ("./" + presetFolder + "/" + preset.getFileName());
+    ASSERT_EQ (wanted.count ("./" + presetFolder + "/" + expected::presets[0].name + ".vstpreset"), 1u);
     ASSERT_EQ (wanted.count ("./usr/lib/vst3/TORVALE.vst3/Contents/x86_64-linux/TORVALE.so"), 1u);
     ASSERT_EQ (wanted.count ("./usr/lib/lv2/TORVALE.lv2/manifest.ttl"), 1u);
     for (const auto* path : {"./usr/bin/torvale-render", "./usr/share/man/man1/torvale-render.1.gz",
@@ -229,9 +237,11 @@ TEST_F (DebPackage, HoldsTheBuiltBundlesTheToolAndItsDocumentsAndNothingElse)
     std::set<juce::String> files;
     for (const auto& line : juce::StringArray::fromLines (result.output.trim()))
     {
+        // The path is the rest of the line; the presets' names hold blanks.
         const auto tokens = wordsOf (line);
-        ASSERT_EQ (tokens.size(), 6) << line;
-        const auto &mode = tokens[0], &owner = tokens[1], &path = tokens[5];
+        ASSERT_GE (tokens.size(), 6) << line;
+        const auto &mode = tokens[0], &owner = tokens[1];
+        const auto path = juce::StringArray (tokens.begin() + 5, tokens.size() - 5).joinIntoString (" ");
         SCOPED_TRACE (path.toStdString());
         EXPECT_EQ (owner, "root/root");
         if (mode.startsWithChar ('d'))
@@ -308,6 +318,10 @@ TEST_F (InstalledDeb, PutsEveryFileInPlaceAndRemovesThemAll)
 {
     for (const auto* elf : elfFiles)
         EXPECT_TRUE (installed (elf).existsAsFile()) << elf;
+    for (const auto& preset : expected::presets)
+        EXPECT_TRUE (
+            installed (presetFolder).getChildFile (juce::String (preset.name) + ".vstpreset").existsAsFile())
+            << preset.name;
 
     // Every installed file has the content the package's checksums give.
     const auto verify = dpkg ({"--verify", "torvale"});
@@ -366,6 +380,15 @@ TEST_F (InstalledDeb, Vst3HostingFindsTheInstalledModuleAndItGatesLikeTheProcess
         runInProcess (processorStateBlock (-68.0f, 26.0f, 200.0f), input, sampleRate, {blockSize});
     ASSERT_FALSE (firstDifference (wanted, input).empty());
     EXPECT_EQ (firstDifference (runHosted (*instance, input, blockSize), wanted), "");
+}
+
+TEST_F (InstalledDeb, EachInstalledPresetLoadsIntoTheInstalledModuleWithItsSettings)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, installed ("usr/lib/vst3/TORVALE.vst3").getFullPathName());
+    ASSERT_EQ (types.size(), 1);
+    EXPECT_EQ (factoryPresetProblems (format, *types[0], installed (presetFolder)), "");
 }
 
 TEST_F (InstalledDeb, TheInstalledToolRunsAndRendersWithTheInstalledModule)
@@ -447,6 +470,7 @@ TEST (DebPackageScript, StopsWithItsReasonAndLeavesNoHalfMadePackage)
                 juce::File (TORVALE_LV2_BUNDLE).copyDirectoryTo (artefacts.getChildFile ("LV2/TORVALE.lv2")));
         }
         // Not an ELF file, as a damaged build would leave it: found only once the package is half made.
+        ASSERT_TRUE (juce::File (TORVALE_VST3_PRESETS).copyDirectoryTo (build.getChildFile ("presets/VST3")));
         const auto render = build.getChildFile ("bin/torvale-render");
         ASSERT_TRUE (render.getParentDirectory().createDirectory());
         ASSERT_TRUE (render.replaceWithText ("#!/bin/sh\nexit 3\n"));

@@ -1,7 +1,8 @@
 // The VST3 bundle as the Windows installer put it down, loaded from where it was installed: through
 // the project's raw VST3 host, and found by JUCE's hosting in the folders hosts search by default.
 // tests/packages/windows-installer.sh runs this under Wine after installing, naming the installed
-// module in TORVALE_INSTALLED_VST3_MODULE.
+// module in TORVALE_INSTALLED_VST3_MODULE and the factory presets' folder in
+// TORVALE_INSTALLED_VST3_PRESETS.
 
 #include "ExpectedIdentity.h"
 #include "RawHost.h"
@@ -70,4 +71,20 @@ TEST (InstalledVst3, JuceFindsItWhereHostsLook)
     EXPECT_EQ (types[0]->name, expected::name);
     EXPECT_EQ (types[0]->manufacturerName, expected::vendor);
     EXPECT_EQ (types[0]->version, expected::version);
+}
+
+// The Linux build writes the preset files; each one must hold a state the Windows module takes.
+TEST (InstalledVst3, EachFactoryPresetLoadsIntoItWithItsSettings)
+{
+    const char* folder = std::getenv ("TORVALE_INSTALLED_VST3_PRESETS");
+    ASSERT_NE (folder, nullptr) << "TORVALE_INSTALLED_VST3_PRESETS names no folder";
+
+    juce::VST3PluginFormat format;
+    const auto found = format.searchPathsForPlugins (format.getDefaultLocationsToSearch(), true, false);
+    ASSERT_EQ (found.size(), 1) << found.joinIntoString ("; ");
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, found[0]);
+    ASSERT_EQ (types.size(), 1);
+
+    EXPECT_EQ (factoryPresetProblems (format, *types[0], juce::File (folder)), "");
 }

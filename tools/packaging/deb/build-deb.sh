@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes torvale_<version>_amd64.deb from a Linux Release build:
 #   /usr/lib/vst3/TORVALE.vst3, /usr/lib/lv2/TORVALE.lv2, /usr/bin/torvale-render and its manual
-#   page, /usr/share/doc/torvale/{copyright,changelog.gz,THIRD-PARTY.md}.
+#   page, /usr/share/doc/torvale/{copyright,changelog.gz,THIRD-PARTY.md}, and the factory presets in
+#   /usr/share/vst3/presets/<maker>/<product>, where VST3 hosts look for presets of all users.
 # The dependencies come from the binaries (dpkg-shlibdeps). The package is made in a folder of its
 # own inside <out-dir> and renamed into place only when complete, so <out-dir> never holds half of it.
 #   bash tools/packaging/deb/build-deb.sh <release-build-dir> <out-dir> <version>
@@ -26,7 +27,8 @@ eval "$(cmake -P "$root/tools/packaging/identity.cmake")"
 vst3="$build/TORVALE_artefacts/Release/VST3/TORVALE.vst3"
 lv2="$build/TORVALE_artefacts/Release/LV2/TORVALE.lv2"
 render="$build/bin/torvale-render"
-for built in "$vst3/Contents/x86_64-linux/TORVALE.so" "$lv2/libTORVALE.so" "$lv2/manifest.ttl" "$render"; do
+presets="$build/presets/VST3"
+for built in "$vst3/Contents/x86_64-linux/TORVALE.so" "$lv2/libTORVALE.so" "$lv2/manifest.ttl" "$render" "$presets"; do
     [ -e "$built" ] || stop "$built has not been built: run cmake --build $1 (a Release build)"
 done
 for tool in dpkg-deb dpkg-shlibdeps dpkg-gencontrol help2man strip gzip md5sum; do
@@ -46,6 +48,9 @@ install -d "$stage/usr/lib/vst3" "$stage/usr/lib/lv2" "$stage/usr/bin" "$stage/u
 cp -R "$vst3" "$stage/usr/lib/vst3/"
 cp -R "$lv2" "$stage/usr/lib/lv2/"
 install -m 0755 "$render" "$stage/usr/bin/torvale-render"
+preset_dir="$stage/usr/share/vst3/presets/$TORVALE_COMPANY_NAME/$TORVALE_PRODUCT_NAME"
+install -d "$preset_dir"
+install -m 0644 "$presets"/*.vstpreset "$preset_dir/"
 find "$stage" -type d -exec chmod 0755 {} +
 find "$stage/usr/lib" -type f -exec chmod 0644 {} +
 # What dh_strip would do: no symbols and no build notes in the shipped files.

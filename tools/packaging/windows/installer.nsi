@@ -23,6 +23,9 @@ ShowUninstDetails show
 !define UNINSTALLER "Uninstall.exe"
 !define VST3_FOLDER "$COMMONFILES64\VST3"
 !define AAX_FOLDER "$COMMONFILES64\Avid\Audio\Plug-Ins"
+; Where VST3 hosts look for the presets of all users: $APPDATA is C:\ProgramData in the all-users context.
+!define PRESETS_PARENT "$APPDATA\VST3 Presets"
+!define PRESETS_FOLDER "${PRESETS_PARENT}\${COMPANY}"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -117,6 +120,17 @@ Section "VST3 plug-in" SecVst3
     RMDir /r "${VST3_FOLDER}\${PRODUCT}.vst3"
     !insertmacro InstallVst3Files "${VST3_FOLDER}"
     !insertmacro MarkIconFolder "${VST3_FOLDER}\${PRODUCT}.vst3"
+SectionEnd
+
+; The factory presets belong to the VST3 plug-in. The product's folder there is the installer's alone:
+; an older version's presets go with it.
+Section "-VST3 presets"
+    ${If} ${SectionIsSelected} ${SecVst3}
+        !insertmacro MakeOwnFolder "${PRESETS_PARENT}" "MadeVst3PresetsFolder"
+        !insertmacro MakeOwnFolder "${PRESETS_FOLDER}" "MadeVst3PresetsCompanyFolder"
+        RMDir /r "${PRESETS_FOLDER}\${PRODUCT}"
+        !insertmacro InstallPresetsFiles "${PRESETS_FOLDER}"
+    ${EndIf}
 SectionEnd
 
 !ifdef HAVE_AAX
@@ -217,6 +231,10 @@ Section "Uninstall"
     !insertmacro RemoveOwnFolder "${AAX_FOLDER}" "MadeAaxFolder"
     !insertmacro RemoveOwnFolder "$COMMONFILES64\Avid\Audio" "MadeAvidAudioFolder"
     !insertmacro RemoveOwnFolder "$COMMONFILES64\Avid" "MadeAvidFolder"
+
+    !insertmacro RemovePresetsFiles "${PRESETS_FOLDER}"
+    !insertmacro RemoveOwnFolder "${PRESETS_FOLDER}" "MadeVst3PresetsCompanyFolder"
+    !insertmacro RemoveOwnFolder "${PRESETS_PARENT}" "MadeVst3PresetsFolder"
 
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\THIRD-PARTY.txt"
