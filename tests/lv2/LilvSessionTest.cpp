@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -127,8 +128,9 @@ TEST_F (Lv2Session, ReportsEveryParameterAfterARestoreIncludingUnchangedOnes)
 
 TEST_F (Lv2Session, DefaultPresetGivesTheDefaultSettings)
 {
+    // The framework's one program, listed beside the factory presets.
     const auto labels = session.presetLabels();
-    ASSERT_EQ (labels, std::vector<std::string>{"Default"});
+    ASSERT_EQ (std::count (labels.begin(), labels.end(), "Default"), 1);
 
     session.run();
     apply (changed);
