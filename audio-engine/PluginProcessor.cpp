@@ -149,16 +149,26 @@ void TORVALEAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-void TORVALEAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> TORVALEAudioProcessor::readStateBlock (const void* data, int sizeInBytes) const
 {
     if (!StateText::isSafeToParse (data, sizeInBytes))
-        return;
+        return {};
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName (parameters.state.getType()) || !holdsOnlyFiniteValues (*xml))
-        return;
+        return {};
+    return xml;
+}
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+bool TORVALEAudioProcessor::acceptsState (const void* data, int sizeInBytes) const
+{
+    return readStateBlock (data, sizeInBytes) != nullptr;
+}
+
+void TORVALEAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (const auto xml = readStateBlock (data, sizeInBytes))
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
 bool TORVALEAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -37,6 +37,9 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // Whether setStateInformation would take the block: one that is damaged, foreign or carries a
+    // value that is not a number is ignored whole. Formats that can tell the host ask this first.
+    bool acceptsState (const void* data, int sizeInBytes) const;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -59,6 +62,7 @@ public:
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes) const;
     void resetGateState() noexcept;
     bool readTransportRunning() const noexcept;
 
