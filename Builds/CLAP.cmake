@@ -21,6 +21,12 @@ if(NOT TORVALE_CLAP_EXTENSIONS_DIR)
     return()
 endif()
 
+# The sanitizer builds check the project's own code; the wrapper's is not ours to instrument.
+if(TORVALE_SANITIZE OR TORVALE_FUZZ OR TORVALE_RTSAN)
+    message(STATUS "CLAP module: not in the sanitizer builds")
+    return()
+endif()
+
 get_filename_component(torvale_clap_source "${TORVALE_CLAP_EXTENSIONS_DIR}" ABSOLUTE)
 if(NOT EXISTS "${torvale_clap_source}/cmake/ClapTargetHelpers.cmake"
    OR NOT EXISTS "${torvale_clap_source}/src/wrapper/clap-juce-wrapper.cpp"

@@ -20,7 +20,8 @@ bool holdsOnlyFiniteValues (const juce::XmlElement& xml)
 
         const auto text = child->getStringAttribute ("value").trim();
         const double value = text.getDoubleValue();
-        if (!std::isfinite ((float) value) || text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf"))
+        if (!std::isfinite ((float) value) || text.containsIgnoreCase ("nan") ||
+            text.containsIgnoreCase ("inf"))
             return false;
     }
     return true;
@@ -51,6 +52,13 @@ void TORVALEAudioProcessor::prepareToPlay (double sampleRate, int)
 }
 
 void TORVALEAudioProcessor::releaseResources() {}
+
+// Hosts reset a plug-in when the stream stops or jumps (VST3 on leaving processing, CLAP's reset):
+// the gate starts from silence again, as after prepareToPlay.
+void TORVALEAudioProcessor::reset()
+{
+    resetGateState();
+}
 
 void TORVALEAudioProcessor::resetGateState() noexcept
 {
@@ -149,7 +157,8 @@ void TORVALEAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-std::unique_ptr<juce::XmlElement> TORVALEAudioProcessor::readStateBlock (const void* data, int sizeInBytes) const
+std::unique_ptr<juce::XmlElement> TORVALEAudioProcessor::readStateBlock (const void* data,
+                                                                         int sizeInBytes) const
 {
     if (!StateText::isSafeToParse (data, sizeInBytes))
         return {};
