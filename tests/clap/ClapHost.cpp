@@ -3,13 +3,16 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace claphost
 {
+// The built module, or the copy TORVALE_CLAP_MODULE_PATH names (an installed one).
 std::string modulePath()
 {
-    return TORVALE_CLAP_MODULE;
+    const char* given = std::getenv ("TORVALE_CLAP_MODULE_PATH");
+    return given != nullptr && *given != '\0' ? given : TORVALE_CLAP_MODULE;
 }
 
 bool isModuleResident (const std::string& path)

@@ -18,7 +18,7 @@ namespace claphost
 {
 using Channels = std::vector<std::vector<float>>;
 
-// Where the build put the module.
+// Where the build put the module, unless TORVALE_CLAP_MODULE_PATH names another copy.
 std::string modulePath();
 
 // Whether the module at the path is still mapped into this process.

@@ -2,9 +2,9 @@
 # Makes the Windows installer and zip from a Windows build (tools/build-windows.sh):
 #   bash tools/packaging/windows.sh <windows-build-dir> <out-dir> <version>
 # writes <out-dir>/<product>-<version>-windows-x64-setup.exe and <product>-<version>-windows-x64.zip,
-# each with the VST3 bundle and, when it was built, the AAX bundle. Product, maker and web site come
-# from Builds/Identity.cmake; the licence is the repository's LICENSE. Nothing half-made is left in
-# <out-dir>: both files are made aside and renamed into place once complete.
+# each with the VST3 bundle and, when they were built, the AAX bundle and the CLAP module. Product,
+# maker and web site come from Builds/Identity.cmake; the licence is the repository's LICENSE.
+# Nothing half-made is left in <out-dir>: both files are made aside and renamed into place once complete.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -47,6 +47,10 @@ aax="$artefacts/AAX/$product.aaxplugin"
 bundles=("$vst3")
 if [ -f "$aax/Contents/x64/$product.aaxplugin" ]; then
     bundles+=("$aax")
+fi
+clap="$artefacts/CLAP/$product.clap"
+if [ -f "$clap" ]; then
+    bundles+=("$clap")
 fi
 
 out="$(mkdir -p "$out" && cd "$out" && pwd)"
@@ -96,8 +100,14 @@ defines=()
     if [ -d "$work/payload/$product.aaxplugin" ]; then
         nsis_macros Aax "$work/payload/$product.aaxplugin"
     fi
+    # A CLAP module is one file, not a bundle folder.
+    if [ -f "$work/payload/$product.clap" ]; then
+        printf '!macro InstallClapFiles target\n    SetOutPath "${target}"\n    File "%s"\n!macroend\n' "$work/payload/$product.clap"
+        printf '!macro RemoveClapFiles target\n    Delete "${target}\\%s.clap"\n!macroend\n' "$product"
+    fi
 } >"$work/payload.nsh"
 [ -d "$work/payload/$product.aaxplugin" ] && defines+=(-DHAVE_AAX)
+[ -f "$work/payload/$product.clap" ] && defines+=(-DHAVE_CLAP)
 
 # Installer and uninstaller show the licence as Windows text. The notices of the code linked into the
 # modules go with every copy of them, as the VST 3 SDK's BSD part and stb's MIT licence ask.

@@ -3,6 +3,9 @@
 // dependencies must be met by real packages), used from there by an LV2 host, JUCE's VST3 hosting
 // and torvale-render, removed again, and checked with lintian.
 
+#if TORVALE_DEB_HAS_CLAP
+#include "ClapHost.h"
+#endif
 #include "ExpectedIdentity.h"
 #include "ReferenceRun.h"
 #include "StateBlocks.h"
@@ -95,11 +98,14 @@ std::set<juce::String> packagedFilesOf (const juce::File& bundle, const juce::St
     return files;
 }
 
-// The three ELF files the package ships, by their paths in it.
+// The ELF files the package ships, by their paths in it.
 const char* const elfFiles[] = {
     "usr/bin/torvale-render",
     "usr/lib/vst3/TORVALE.vst3/Contents/x86_64-linux/TORVALE.so",
     "usr/lib/lv2/TORVALE.lv2/libTORVALE.so",
+#if TORVALE_DEB_HAS_CLAP
+    "usr/lib/clap/TORVALE.clap",
+#endif
 };
 
 class DebPackage : public ::testing::Test
@@ -221,6 +227,9 @@ TEST_F (DebPackage, HoldsTheBuiltBundlesTheToolAndItsDocumentsAndNothingElse)
     wanted.merge (packagedFilesOf (juce::File (TORVALE_LV2_BUNDLE), "usr/lib/lv2"));
     ASSERT_EQ (wanted.count ("./usr/lib/vst3/TORVALE.vst3/Contents/x86_64-linux/TORVALE.so"), 1u);
     ASSERT_EQ (wanted.count ("./usr/lib/lv2/TORVALE.lv2/manifest.ttl"), 1u);
+#if TORVALE_DEB_HAS_CLAP
+    wanted.insert ("./usr/lib/clap/TORVALE.clap");
+#endif
     for (const auto* path : {"./usr/bin/torvale-render", "./usr/share/man/man1/torvale-render.1.gz",
                              "./usr/share/doc/torvale/copyright", "./usr/share/doc/torvale/changelog.gz",
                              "./usr/share/doc/torvale/THIRD-PARTY.md"})
@@ -367,6 +376,27 @@ TEST_F (InstalledDeb, Vst3HostingFindsTheInstalledModuleAndItGatesLikeTheProcess
     ASSERT_FALSE (firstDifference (wanted, input).empty());
     EXPECT_EQ (firstDifference (runHosted (*instance, input, blockSize), wanted), "");
 }
+
+#if TORVALE_DEB_HAS_CLAP
+TEST_F (InstalledDeb, AClapHostLoadsTheInstalledModuleAndItGatesLikeTheProcessor)
+{
+    claphost::Module module (installed ("usr/lib/clap/TORVALE.clap").getFullPathName().toStdString());
+    ASSERT_TRUE (module.isLoaded()) << module.error();
+    const auto* factory = module.factory();
+    ASSERT_NE (factory, nullptr);
+    ASSERT_EQ (factory->get_plugin_count (factory), 1u);
+    EXPECT_STREQ (factory->get_plugin_descriptor (factory, 0)->version, TORVALE_VERSION);
+
+    claphost::Host host;
+    claphost::Plugin plugin (module, host);
+    ASSERT_TRUE (plugin.isCreated());
+    constexpr double sampleRate = 48000.0;
+    const auto input = gateWorkout (2, sampleRate);
+    const auto wanted = runInProcess (processorStateBlock (-68.0f, 26.0f, 200.0f), input, sampleRate, {256});
+    ASSERT_FALSE (firstDifference (wanted, input).empty());
+    EXPECT_EQ (firstDifference (plugin.run (input, sampleRate, {256}), wanted), "");
+}
+#endif
 
 TEST_F (InstalledDeb, TheInstalledToolRunsAndRendersWithTheInstalledModule)
 {
