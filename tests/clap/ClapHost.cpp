@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace claphost
 {
@@ -292,7 +293,9 @@ std::vector<OutputEvent> Plugin::flushOut()
     InputEvents in;
     OutputEvents out;
     extension<clap_plugin_params> (CLAP_EXT_PARAMS)->flush (plugin, &in.list, &out.list);
-    return out.events;
+    auto events = std::exchange (processOutput, {});
+    events.insert (events.end(), out.events.begin(), out.events.end());
+    return events;
 }
 
 std::optional<std::vector<char>> Plugin::saveState() const
@@ -409,6 +412,7 @@ Channels Plugin::run (const Channels& input, double sampleRate, const std::vecto
         if (plugin->process (plugin, &process) == CLAP_PROCESS_ERROR)
             return {};
 
+        processOutput.insert (processOutput.end(), outEvents.events.begin(), outEvents.events.end());
         for (size_t c = 0; c < numChannels; ++c)
             std::copy_n (out[c].begin(), frames, output[c].begin() + (long) done);
         done += frames;

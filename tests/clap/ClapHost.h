@@ -115,6 +115,7 @@ public:
     std::optional<clap_param_info> paramInfo (const std::string& name) const;
     double value (const std::string& name) const;
     void setByFlush (const std::string& name, double value);
+    // What the plug-in sent the host since the last call: from process, then from a flush.
     std::vector<OutputEvent> flushOut();
 
     std::optional<std::vector<char>> saveState() const;
@@ -138,6 +139,7 @@ private:
     const clap_plugin* plugin = nullptr;
     bool initialised = false, active = false, processing = false;
     double activeRate = 0.0;
+    std::vector<OutputEvent> processOutput;
 };
 
 // The ids and names of the audio-port configurations.
