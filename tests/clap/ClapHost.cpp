@@ -108,7 +108,9 @@ Host::Host (HostOffers hostOffers)
     { return hostOf (h).timers.erase (id) == 1; };
     fdSupport.register_fd = [] (const clap_host* h, int fd, clap_posix_fd_flags_t flags)
     {
-        hostOf (h).fds[fd] = flags;
+        auto& self = hostOf (h);
+        self.fds[fd] = flags;
+        self.mostFds = std::max (self.mostFds, self.fds.size());
         return true;
     };
     fdSupport.modify_fd = [] (const clap_host* h, int fd, clap_posix_fd_flags_t flags)

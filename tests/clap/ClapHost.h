@@ -66,6 +66,7 @@ public:
     HostOffers offers;
     std::map<clap_id, uint32_t> timers; // id -> period (ms)
     std::map<int, clap_posix_fd_flags_t> fds;
+    size_t mostFds = 0; // the most descriptors registered at once
     std::atomic<int> paramFlushRequests{0}, stateMarkedDirty{0}, callbackRequests{0}, restartRequests{0};
     std::atomic<int> resizeRequests{0};
     std::vector<std::string> logged;

@@ -360,8 +360,10 @@ TEST (ClapLifecycle, LoadsInstantiatesProcessesAndUnloadsLeavingNothing)
                     ASSERT_TRUE (plugin.loadState (state));
                     host.runLoopOnce (plugin.get());
                     EXPECT_EQ (firstDifference (plugin.run (input, rate, {256}), wanted), "");
+#if !defined(_WIN32) // Windows' own message loop serves the framework there.
                     if (offers.timers)
                         EXPECT_FALSE (host.timers.empty()) << "the plug-in asked for no timer";
+#endif
                 }
                 // What an instance registered with the host it gives back when it goes.
                 EXPECT_TRUE (host.timers.empty());

@@ -167,6 +167,18 @@ void showChangeAndDrag (const HostKind& kind)
     ASSERT_TRUE (plugin.isCreated());
     const auto* gui = plugin.extension<clap_plugin_gui> (CLAP_EXT_GUI);
     ASSERT_NE (gui, nullptr);
+    if (!kind.offers.timers && !kind.offers.fileDescriptors)
+    {
+        // Nothing would run the framework's messages, so a window would stay blank and deaf: the
+        // plug-in offers none, and the host shows its own controls, which work.
+        EXPECT_FALSE (gui->is_api_supported (plugin.get(), CLAP_WINDOW_API_X11, false));
+        EXPECT_FALSE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
+        plugin.setByFlush ("Threshold", -20.0);
+        EXPECT_NEAR (plugin.value ("Threshold"), -20.0, 1.0e-4);
+        const Channels input (2, std::vector<float> (4800, 0.1f));
+        EXPECT_EQ (plugin.run (input, 48000.0, {480}).size(), 2u);
+        return;
+    }
     ASSERT_TRUE (gui->is_api_supported (plugin.get(), CLAP_WINDOW_API_X11, false));
     ASSERT_TRUE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
     uint32_t width = 0, height = 0;
@@ -186,7 +198,7 @@ void showChangeAndDrag (const HostKind& kind)
     juce::Image shot;
     Difference shown;
     auto last = std::chrono::steady_clock::now();
-    runHost (host, plugin, kind.offers.timers ? 20000 : 2000,
+    runHost (host, plugin, 20000,
              [&]
              {
                  if (std::chrono::steady_clock::now() - last < std::chrono::milliseconds (250))
@@ -201,19 +213,13 @@ void showChangeAndDrag (const HostKind& kind)
     file.deleteFile();
     if (juce::FileOutputStream out (file); out.openedOk())
         juce::PNGImageFormat().writeImageToStream (shot, out);
-    std::printf (
-        "CLAP window, host with %s: %d panel and %d margin pixels differ from the processor's picture\n",
-        kind.name, shown.panel, shown.margin);
+    std::printf ("CLAP window, host with %s: %d timers and up to %d descriptors registered; %d panel and %d "
+                 "margin pixels differ from the processor's picture\n",
+                 kind.name, (int) host.timers.size(), (int) host.mostFds, shown.panel, shown.margin);
+    // JUCE 8's wrapper hands the host its event loop's descriptors; JUCE 7's runs them from the timer.
+    if (kind.offers.fileDescriptors)
+        EXPECT_EQ (host.mostFds > 0, JUCE_MAJOR_VERSION >= 8);
 
-    if (!kind.offers.timers)
-    {
-        // Nothing runs the framework's messages: the window stays as X made it, and the host is
-        // told nothing; audio and parameters still work.
-        EXPECT_GT (shown.panel, 0) << "a window that no run loop serves drew itself";
-        plugin.setByFlush ("Threshold", -20.0);
-        EXPECT_NEAR (plugin.value ("Threshold"), -20.0, 1.0e-4);
-    }
-    else
     {
         EXPECT_EQ (shown.panel, 0) << "the panel is not the processor's picture: " << file.getFullPathName();
 
