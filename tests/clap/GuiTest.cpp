@@ -171,7 +171,8 @@ void showChangeAndDrag (const HostKind& kind)
     {
         // Nothing would run the framework's messages, so a window would stay blank and deaf: the
         // plug-in offers none, and the host shows its own controls, which work.
-        EXPECT_FALSE (gui->is_api_supported (plugin.get(), CLAP_WINDOW_API_X11, false));
+        // The API stays supported: hosts ask that once, of an instance with a host of their own.
+        EXPECT_TRUE (gui->is_api_supported (plugin.get(), CLAP_WINDOW_API_X11, false));
         EXPECT_FALSE (gui->create (plugin.get(), CLAP_WINDOW_API_X11, false));
         plugin.setByFlush ("Threshold", -20.0);
         EXPECT_NEAR (plugin.value ("Threshold"), -20.0, 1.0e-4);
