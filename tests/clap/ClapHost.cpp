@@ -16,15 +16,6 @@ std::string modulePath()
     return given != nullptr && *given != '\0' ? given : TORVALE_CLAP_MODULE;
 }
 
-bool isModuleResident (const std::string& path)
-{
-    void* probe = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (probe == nullptr)
-        return false;
-    dlclose (probe);
-    return true;
-}
-
 std::string text (const char* chars, size_t capacity)
 {
     return std::string (chars, strnlen (chars, capacity));

@@ -21,9 +21,6 @@ using Channels = std::vector<std::vector<float>>;
 // Where the build put the module, unless TORVALE_CLAP_MODULE_PATH names another copy.
 std::string modulePath();
 
-// Whether the module at the path is still mapped into this process.
-bool isModuleResident (const std::string& path = modulePath());
-
 // dlopen, clap_entry.init ... deinit, dlclose.
 class Module
 {

@@ -27,19 +27,6 @@ protected:
     Host host;
 };
 
-Channels throughVst3 (const std::vector<char>& state, const Channels& input, double sampleRate,
-                      const std::vector<int>& blockSizes)
-{
-    rawhost::LoadedModule vst3;
-    EXPECT_TRUE (vst3.isLoaded()) << vst3.error();
-    if (!vst3.isLoaded())
-        return {};
-    auto factory = vst3.factory();
-    rawhost::RawPlugin plugin (*factory);
-    plugin.restoreState (state);
-    return plugin.run (input, sampleRate, blockSizes);
-}
-
 std::vector<char> vst3ProcessorBlock (const std::vector<char>& state)
 {
     rawhost::LoadedModule vst3;
@@ -224,7 +211,8 @@ TEST_F (Clap, ParameterEventsInProcessGateAsTheVst3ModuleDoesAtThoseSettings)
     EXPECT_NEAR (plugin.value ("Threshold"), -40.0, 1.0e-4);
     EXPECT_NEAR (plugin.value ("Attack"), 2.0, 1.0e-4);
     EXPECT_NEAR (plugin.value ("Release"), 30.0, 1.0e-4);
-    const auto wanted = throughVst3 (processorStateBlock (-40.0f, 2.0f, 30.0f), input, rate, {512});
+    const auto wanted =
+        rawhost::runFreshInstance (processorStateBlock (-40.0f, 2.0f, 30.0f), input, rate, {512});
     ASSERT_NE (firstDifference (wanted, input), "") << "the workout never moved the gate";
     EXPECT_EQ (firstDifference (changed, wanted), "");
     // The defaults gate differently: the events were what made the difference.
@@ -257,7 +245,7 @@ TEST_F (Clap, AudioEqualsTheVst3ModuleSampleForSample)
                          ->select (plugin.get(), c.channels == 1 ? 1u : 0u));
         ASSERT_TRUE (plugin.loadState (state));
         const auto fromClap = plugin.run (input, c.rate, c.blocks);
-        const auto fromVst3 = throughVst3 (state, input, c.rate, c.blocks);
+        const auto fromVst3 = rawhost::runFreshInstance (state, input, c.rate, c.blocks);
         ASSERT_NE (firstDifference (fromVst3, input), "") << "the workout never moved the gate";
         EXPECT_EQ (firstDifference (fromClap, fromVst3), "");
     }
@@ -338,7 +326,8 @@ TEST_F (Clap, ResetAndReactivationStartTheGateAfreshWhileSettingsStay)
 
 TEST (ClapLifecycle, LoadsInstantiatesProcessesAndUnloadsLeavingNothing)
 {
-    ASSERT_FALSE (isModuleResident()) << "something in this process already holds the module";
+    ASSERT_FALSE (rawhost::isModuleResident (modulePath()))
+        << "something in this process already holds the module";
     constexpr double rate = 48000.0;
     const auto state = processorStateBlock (-40.0f, 2.0f, 30.0f);
     const auto full = gateWorkout (2, rate);
@@ -369,7 +358,8 @@ TEST (ClapLifecycle, LoadsInstantiatesProcessesAndUnloadsLeavingNothing)
                 EXPECT_TRUE (host.timers.empty());
                 EXPECT_TRUE (host.fds.empty());
             }
-            EXPECT_FALSE (isModuleResident()) << "the module stayed mapped after it was closed";
+            EXPECT_FALSE (rawhost::isModuleResident (modulePath()))
+                << "the module stayed mapped after it was closed";
         }
     }
 }
