@@ -75,7 +75,6 @@ if(NOT torvale_aax_version_line MATCHES "0x0209")
 endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/PatchedCopy.cmake")
-
 set(torvale_aax_work "${CMAKE_BINARY_DIR}/aax")
 set(TORVALE_AAX_SDK_COPY "${torvale_aax_work}/SDK")
 set(TORVALE_AAX_CLIENT_COPY "${torvale_aax_work}/juce_audio_plugin_client")

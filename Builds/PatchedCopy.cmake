@@ -1,12 +1,11 @@
-# torvale_patched_copy(<source> <destination> <patch folder>): the framework's and the AAX SDK's
-# trees are never edited; Builds/AAX.cmake and Builds/LV2.cmake compile from copies in the build
-# tree with the patches of their folder applied (patch -p1, in file-name order).
-
-# A fresh copy with the patches applied, redone whenever the source tree or a patch changes.
+# A copy of a third-party tree in the build tree with the patches of one folder applied, redone
+# whenever the source tree or a patch changes (Builds/AAX.cmake, Builds/LV2.cmake, Builds/CLAP.cmake).
+# The given trees stay as they are.
+#   torvale_patched_copy(<source> <destination> <patch folder>)
 function(torvale_patched_copy source destination patch_dir)
     find_program(TORVALE_PATCH patch)
     if(NOT TORVALE_PATCH)
-        message(FATAL_ERROR "patch is missing: install it (tools/packages/lv2.txt)")
+        message(FATAL_ERROR "patch is missing: install it (tools/packages/core.txt, tools/packages/windows/aax.txt)")
     endif()
     file(GLOB patches "${patch_dir}/*.patch")
     list(SORT patches)
@@ -15,7 +14,8 @@ function(torvale_patched_copy source destination patch_dir)
         file(SHA256 "${patch}" hash)
         string(APPEND key "\n${patch} ${hash}")
     endforeach()
-    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches})
+    # The folder too: a patch added or taken away changes its time stamp.
+    set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${patches} "${patch_dir}")
     set(stamp "${destination}.stamp")
     if(EXISTS "${stamp}")
         file(READ "${stamp}" old_key)

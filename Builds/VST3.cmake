@@ -96,3 +96,5 @@ endif()
 if(TARGET TORVALE_AAX)
     torvale_aax_module()
 endif()
+
+include("${CMAKE_CURRENT_LIST_DIR}/CLAP.cmake")

@@ -20,7 +20,8 @@ bool holdsOnlyFiniteValues (const juce::XmlElement& xml)
 
         const auto text = child->getStringAttribute ("value").trim();
         const double value = text.getDoubleValue();
-        if (!std::isfinite ((float) value) || text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf"))
+        if (!std::isfinite ((float) value) || text.containsIgnoreCase ("nan") ||
+            text.containsIgnoreCase ("inf"))
             return false;
     }
     return true;
@@ -51,6 +52,13 @@ void TORVALEAudioProcessor::prepareToPlay (double sampleRate, int)
 }
 
 void TORVALEAudioProcessor::releaseResources() {}
+
+// Hosts reset a plug-in when the stream stops or jumps (VST3 on leaving processing, CLAP's reset):
+// the gate starts from silence again, as after prepareToPlay.
+void TORVALEAudioProcessor::reset()
+{
+    resetGateState();
+}
 
 void TORVALEAudioProcessor::resetGateState() noexcept
 {
@@ -158,16 +166,27 @@ void TORVALEAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-void TORVALEAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+std::unique_ptr<juce::XmlElement> TORVALEAudioProcessor::readStateBlock (const void* data,
+                                                                         int sizeInBytes) const
 {
     if (!StateText::isSafeToParse (data, sizeInBytes))
-        return;
+        return {};
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr || !xml->hasTagName (parameters.state.getType()) || !holdsOnlyFiniteValues (*xml))
-        return;
+        return {};
+    return xml;
+}
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+bool TORVALEAudioProcessor::acceptsState (const void* data, int sizeInBytes) const
+{
+    return readStateBlock (data, sizeInBytes) != nullptr;
+}
+
+void TORVALEAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (const auto xml = readStateBlock (data, sizeInBytes))
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
 }
 
 bool TORVALEAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

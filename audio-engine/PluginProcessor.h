@@ -18,6 +18,7 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
 
@@ -37,6 +38,9 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // Whether setStateInformation would take the block: one that is damaged, foreign or carries a
+    // value that is not a number is ignored whole. Formats that can tell the host ask this first.
+    bool acceptsState (const void* data, int sizeInBytes) const;
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
@@ -59,6 +63,7 @@ public:
 
 private:
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    std::unique_ptr<juce::XmlElement> readStateBlock (const void* data, int sizeInBytes) const;
     void resetGateState() noexcept;
     bool readTransportRunning() const noexcept;
 

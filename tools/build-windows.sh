@@ -5,6 +5,8 @@
 # Cross-built with Debian's mingw-w64 against Debian's JUCE 7; installs what is missing first.
 # The AAX module needs the AAX SDK 2.9.0: TORVALE_AAX_SDK_DIR, or the copy inside the JUCE 8 tree
 # TORVALE_JUCE8_DIR; without either the rest is built.
+# TORVALE.clap (build/windows/TORVALE_artefacts/Release/CLAP/TORVALE.clap) needs the CLAP wrapper's tree,
+# TORVALE_CLAP_EXTENSIONS_DIR (Builds/CLAP.cmake).
 # With --tests it also builds the test programs that tools/test.sh runs under Wine.
 set -euo pipefail
 
@@ -43,6 +45,7 @@ fi
 mkdir -p "$build"
 cmake -S . -B "$build" --toolchain Builds/Toolchain-Windows-x64.cmake -DCMAKE_BUILD_TYPE=Release \
     -DTORVALE_AAX_SDK_DIR="${TORVALE_AAX_SDK_DIR:-}" -DTORVALE_JUCE8_DIR="${TORVALE_JUCE8_DIR:-}" \
+    -DTORVALE_CLAP_EXTENSIONS_DIR="${TORVALE_CLAP_EXTENSIONS_DIR:-}" \
     >"$build.configure.log" 2>&1 ||
     { grep -A3 "CMake Error" "$build.configure.log" >&2 || cat "$build.configure.log" >&2
       stop "configuring the Windows build failed (full log: $build.configure.log)"; }
@@ -51,4 +54,7 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 echo "build-windows: $build/TORVALE_artefacts/Release/VST3/TORVALE.vst3"
 if [ -n "$with_aax" ]; then
     echo "build-windows: $build/TORVALE_artefacts/Release/AAX/TORVALE.aaxplugin"
+fi
+if [ -n "${TORVALE_CLAP_EXTENSIONS_DIR:-}" ]; then
+    echo "build-windows: $build/TORVALE_artefacts/Release/CLAP/TORVALE.clap"
 fi

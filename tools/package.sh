@@ -33,7 +33,8 @@ mkdir -p "$release"
 cmake -S . -B "$release" -DCMAKE_BUILD_TYPE=Release >"$release.configure.log" 2>&1 ||
     { grep -A3 "CMake Error" "$release.configure.log" >&2 || cat "$release.configure.log" >&2
       stop "configuring $release failed (full log: $release.configure.log)"; }
-cmake --build "$release" -j "$jobs" --target TORVALE_VST3 TORVALE_LV2 torvale-render TORVALE_Presets ||
+# TORVALE_All: every module the tree is configured for (VST3, LV2 and, with the wrapper's tree, CLAP).
+cmake --build "$release" -j "$jobs" --target TORVALE_All torvale-render TORVALE_Presets ||
     stop "the Linux modules, torvale-render or the factory presets did not build (above)"
 
 windows_script="tools/packaging/windows.sh"

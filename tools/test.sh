@@ -9,6 +9,8 @@
 #      TORVALE_JUCE8_DIR (skipped, with one line saying so, when that is unset);
 #   6. packages: tools/package.sh, from the release and windows stages' trees, then the packages
 #      installed and used (the .deb into a throw-away root).
+# TORVALE_CLAP_EXTENSIONS_DIR, in the environment, adds TORVALE.clap and its tests to the release,
+# windows, juce8 and packages stages (Builds/CLAP.cmake); .ci/run sets it when the tree is beside the clone.
 # The exit status is the result. Set TORVALE_TEST_STAGES to run a subset, e.g. "release asan".
 # Each stage ends with a line giving its wall and CPU time.
 set -euo pipefail

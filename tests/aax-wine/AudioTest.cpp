@@ -15,24 +15,6 @@
 #include <cmath>
 #include <thread>
 
-namespace
-{
-// The VST3 module's output for the same state, input and blocks.
-Channels throughVst3 (const std::vector<char>& state, const Channels& input, double sampleRate,
-                      const std::vector<int>& blockSizes)
-{
-    rawhost::LoadedModule vst3;
-    EXPECT_TRUE (vst3.isLoaded()) << vst3.error();
-    if (!vst3.isLoaded())
-        return {};
-    auto factory = vst3.factory();
-    rawhost::RawPlugin plugin (*factory);
-    EXPECT_TRUE (plugin.isComplete());
-    plugin.restoreState (state);
-    return plugin.run (input, sampleRate, blockSizes);
-}
-} // namespace
-
 TEST_F (AaxWine, AlgorithmOutputEqualsTheVst3ModuleSampleForSample)
 {
     // The cases the Windows build is compared with the Linux build on.
@@ -49,7 +31,7 @@ TEST_F (AaxWine, AlgorithmOutputEqualsTheVst3ModuleSampleForSample)
         ASSERT_EQ (effect.setChunk (processorChunk, {state.begin(), state.end()}), AAX_SUCCESS);
         const auto fromAax = effect.run (input, c.blockSizes);
 
-        const auto fromVst3 = throughVst3 (state, input, c.sampleRate, c.blockSizes);
+        const auto fromVst3 = rawhost::runFreshInstance (state, input, c.sampleRate, c.blockSizes);
         ASSERT_FALSE (firstDifference (fromVst3, input).empty()) << "the workout never moved the gate";
         EXPECT_EQ (firstDifference (fromAax, fromVst3), "");
     }

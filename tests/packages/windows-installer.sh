@@ -46,6 +46,9 @@ built_vst3="$build/TORVALE_artefacts/Release/VST3/$product.vst3"
 built_aax="$build/TORVALE_artefacts/Release/AAX/$product.aaxplugin"
 has_aax=false
 [ -f "$built_aax/Contents/x64/$product.aaxplugin" ] && has_aax=true
+built_clap="$build/TORVALE_artefacts/Release/CLAP/$product.clap"
+has_clap=false
+[ -f "$built_clap" ] && has_clap=true
 
 # The host that loads the installed module, built with the Windows tests.
 # Not reconfigured here: that would relink the modules after they were packaged.
@@ -53,6 +56,11 @@ cmake --build "$build" --target torvale_windows_installed_vst3 -j "${JOBS:-4}" >
     { tail -5 "$build/installed-vst3.log" >&2
       stop "could not build torvale_windows_installed_vst3 in $build: configure it again (bash tools/build-windows.sh --tests), then package again"; }
 host_exe="$(find "$build/tests" -name torvale-windows-installed-vst3.exe | head -1)"
+if $has_clap; then
+    cmake --build "$build" --target torvale_clap_tests -j "${JOBS:-4}" >"$build/installed-clap.log" 2>&1 ||
+        { tail -5 "$build/installed-clap.log" >&2; stop "could not build torvale_clap_tests in $build"; }
+    clap_host_exe="$(find "$build/tests" -name torvale_clap_tests.exe | head -1)"
+fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/torvale-windows-installer.XXXXXX")"
 trap 'WINEPREFIX="$work/prefix" wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -67,6 +75,7 @@ vst3_dir="$common/VST3"
 aax_dir="$common/Avid/Audio/Plug-Ins"
 presets_dir="$drive_c/ProgramData/VST3 Presets/$company/$product"
 presets_win="C:\\ProgramData\\VST3 Presets\\$company\\$product"
+clap_dir="$common/CLAP"
 instdir="$drive_c/Program Files/$company/$product"
 uninstall_key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$product"
 
@@ -128,6 +137,11 @@ check_installed() {
             pass "$what: $product.aaxplugin in Common Files\\Avid\\Audio\\Plug-Ins is the built bundle" ||
             fail "$what: the installed $product.aaxplugin differs from the built one"
     fi
+    if $has_clap; then
+        cmp -s "$built_clap" "$clap_dir/$product.clap" &&
+            pass "$what: $product.clap in Common Files\\CLAP is the built module" ||
+            fail "$what: the installed $product.clap differs from the built one"
+    fi
     # A bundle with an icon shows it once the folder and its desktop.ini are marked as system files.
     local bundle win flags
     for bundle in "$vst3_dir/$product.vst3" "$aax_dir/$product.aaxplugin"; do
@@ -161,6 +175,7 @@ check_installed() {
     # EstimatedSize is in KiB: the files' bytes, give or take the rounding of each file.
     local size bytes files installed=("$vst3_dir/$product.vst3" "$instdir")
     if $has_aax; then installed+=("$aax_dir/$product.aaxplugin"); fi
+    if $has_clap; then installed+=("$clap_dir/$product.clap"); fi
     size=$(($(reg_value EstimatedSize)))
     bytes=$(find "${installed[@]}" -type f -printf '%s\n' 2>/dev/null | awk '{ s += $1 } END { print s + 0 }') || true
     files=$(find "${installed[@]}" -type f 2>/dev/null | wc -l) || true
@@ -182,6 +197,16 @@ if TORVALE_INSTALLED_VST3_MODULE="C:\\Program Files\\Common Files\\VST3\\$produc
 else
     cat "$work/host.log" >&2
     fail "the installed VST3 module failed under the test host"
+fi
+
+if $has_clap; then
+    if TORVALE_CLAP_MODULE_PATH="C:\\Program Files\\Common Files\\CLAP\\$product.clap" \
+        wine "$clap_host_exe" --gtest_filter='Clap.Entry*:Clap.AudioEquals*' >"$work/clap-host.log" 2>&1; then
+        pass "the installed CLAP module loads from Common Files\\CLAP and gates as the VST3 module does ($(grep -c '^\[       OK' "$work/clap-host.log") cases)"
+    else
+        cat "$work/clap-host.log" >&2
+        fail "the installed CLAP module failed under the project's CLAP host"
+    fi
 fi
 
 # Another maker's VST3 plug-in arrives in the folder this installer made: it must survive too.
@@ -231,11 +256,15 @@ same_tree "$work/zip/$product.vst3" "$vst3_dir/$product.vst3" || fail "the zip's
 if $has_aax; then
     same_tree "$work/zip/$product.aaxplugin" "$aax_dir/$product.aaxplugin" || fail "the zip's $product.aaxplugin differs from the installed one"
 fi
+if $has_clap; then
+    cmp -s "$work/zip/$product.clap" "$clap_dir/$product.clap" || fail "the zip's $product.clap differs from the installed one"
+    grep -q 'Common Files\\CLAP' "$work/zip/README.txt" || fail "the zip's README.txt does not say where the CLAP module goes"
+fi
 grep -q 'Common Files\\VST3' "$work/zip/README.txt" || fail "the zip's README.txt does not say where the bundle goes"
 for notice in LICENSE.txt THIRD-PARTY.txt; do
     cmp -s "$work/zip/$notice" "$instdir/$notice" || fail "the zip's $notice differs from the installed one"
 done
-wanted_entries="$(printf '%s\n' LICENSE.txt README.txt THIRD-PARTY.txt "$product.vst3" $($has_aax && echo "$product.aaxplugin") | sort)"
+wanted_entries="$(printf '%s\n' LICENSE.txt README.txt THIRD-PARTY.txt "$product.vst3" $($has_aax && echo "$product.aaxplugin") $($has_clap && echo "$product.clap") | sort)"
 [ "$(ls "$work/zip" | sort)" = "$wanted_entries" ] || fail "the zip holds $(ls "$work/zip" | tr '\n' ' ')"
 passed "the zip's bundles and notices are the installed ones, byte for byte, beside README.txt"
 

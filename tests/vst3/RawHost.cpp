@@ -106,6 +106,22 @@ bool isModuleResident (const std::string& path)
     return true;
 }
 
+std::vector<std::vector<float>> runFreshInstance (const std::vector<char>& state,
+                                                  const std::vector<std::vector<float>>& input,
+                                                  double sampleRate, const std::vector<int>& blockSizes,
+                                                  const std::string& path)
+{
+    LoadedModule module (path);
+    if (!module.isLoaded())
+        return {};
+    auto factory = module.factory();
+    RawPlugin plugin (*factory);
+    if (!plugin.isComplete())
+        return {};
+    plugin.restoreState (state);
+    return plugin.run (input, sampleRate, blockSizes);
+}
+
 //==============================================================================
 tresult PLUGIN_API MemoryStream::queryInterface (const TUID iid, void** obj)
 {

@@ -169,6 +169,13 @@ private:
     bool connected = false;
 };
 
+// What a host hears from the module: a fresh instance of the module at the path, given the state,
+// run over the input. Empty when the module does not load or makes no instance.
+std::vector<std::vector<float>> runFreshInstance (const std::vector<char>& state,
+                                                  const std::vector<std::vector<float>>& input,
+                                                  double sampleRate, const std::vector<int>& blockSizes,
+                                                  const std::string& path = modulePath());
+
 // The speaker arrangement for a channel count of 1 or 2.
 Vst::SpeakerArrangement arrangementFor (int numChannels);
 

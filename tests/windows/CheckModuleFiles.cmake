@@ -89,6 +89,9 @@ function(read_module path layout expected_exports)
 endfunction()
 
 read_module("${VST3}" "TORVALE.vst3/Contents/x86_64-win/TORVALE.vst3" "GetPluginFactory;InitDll;ExitDll")
+if(CLAP)
+    read_module("${CLAP}" "CLAP/TORVALE.clap" "clap_entry")
+endif()
 if(AAX)
     read_module("${AAX}" "TORVALE.aaxplugin/Contents/x64/TORVALE.aaxplugin"
         "ACFRegisterPlugin;ACFRegisterComponent;ACFGetClassFactory;ACFCanUnloadNow;ACFStartup;ACFShutdown;ACFGetSDKVersion")

@@ -2,11 +2,12 @@
 # Makes the Windows installer and zip from a Windows build (tools/build-windows.sh):
 #   bash tools/packaging/windows.sh <windows-build-dir> <out-dir> <version> <vst3-presets-dir>
 # writes <out-dir>/<product>-<version>-windows-x64-setup.exe and <product>-<version>-windows-x64.zip,
-# each with the VST3 bundle and, when it was built, the AAX bundle; the installer also puts the
-# factory presets (the .vstpreset files in <vst3-presets-dir>, which a Linux build writes into
-# build/release/presets/VST3: the cross build cannot run its own tools) where VST3 hosts look.
-# Product, maker and web site come from Builds/Identity.cmake; the licence is the repository's LICENSE. Nothing half-made is left in
-# <out-dir>: both files are made aside and renamed into place once complete.
+# each with the VST3 bundle and, when they were built, the AAX bundle and the CLAP module; the
+# installer also puts the factory presets (the .vstpreset files in <vst3-presets-dir>, which a Linux
+# build writes into build/release/presets/VST3: the cross build cannot run its own tools) where VST3
+# hosts look. Product, maker and web site come from Builds/Identity.cmake; the licence is the
+# repository's LICENSE. Nothing half-made is left in <out-dir>: both files are made aside and renamed
+# into place once complete.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -56,6 +57,10 @@ compgen -G "$presets/*.vstpreset" >/dev/null ||
 bundles=("$vst3")
 if [ -f "$aax/Contents/x64/$product.aaxplugin" ]; then
     bundles+=("$aax")
+fi
+clap="$artefacts/CLAP/$product.clap"
+if [ -f "$clap" ]; then
+    bundles+=("$clap")
 fi
 
 out="$(mkdir -p "$out" && cd "$out" && pwd)"
@@ -109,8 +114,14 @@ defines=()
         nsis_macros Aax "$work/payload/$product.aaxplugin"
     fi
     nsis_macros Presets "$work/presets/$product"
+    # A CLAP module is one file, not a bundle folder.
+    if [ -f "$work/payload/$product.clap" ]; then
+        printf '!macro InstallClapFiles target\n    SetOutPath "${target}"\n    File "%s"\n!macroend\n' "$work/payload/$product.clap"
+        printf '!macro RemoveClapFiles target\n    Delete "${target}\\%s.clap"\n!macroend\n' "$product"
+    fi
 } >"$work/payload.nsh"
 [ -d "$work/payload/$product.aaxplugin" ] && defines+=(-DHAVE_AAX)
+[ -f "$work/payload/$product.clap" ] && defines+=(-DHAVE_CLAP)
 
 # Installer and uninstaller show the licence as Windows text. The notices of the code linked into the
 # modules go with every copy of them, as the VST 3 SDK's BSD part and stb's MIT licence ask.

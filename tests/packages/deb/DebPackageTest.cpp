@@ -3,6 +3,9 @@
 // dependencies must be met by real packages), used from there by an LV2 host, JUCE's VST3 hosting
 // and torvale-render, removed again, and checked with lintian.
 
+#if TORVALE_DEB_HAS_CLAP
+#include "ClapHost.h"
+#endif
 #include "ExpectedIdentity.h"
 #include "ExpectedPresets.h"
 #include "ReferenceRun.h"
@@ -100,11 +103,14 @@ std::set<juce::String> packagedFilesOf (const juce::File& bundle, const juce::St
 const juce::String presetFolder =
     juce::String ("usr/share/vst3/presets/") + expected::vendor + "/" + expected::name;
 
-// The three ELF files the package ships, by their paths in it.
+// The ELF files the package ships, by their paths in it.
 const char* const elfFiles[] = {
     "usr/bin/torvale-render",
     "usr/lib/vst3/TORVALE.vst3/Contents/x86_64-linux/TORVALE.so",
     "usr/lib/lv2/TORVALE.lv2/libTORVALE.so",
+#if TORVALE_DEB_HAS_CLAP
+    "usr/lib/clap/TORVALE.clap",
+#endif
 };
 
 class DebPackage : public ::testing::Test
@@ -229,6 +235,9 @@ TEST_F (DebPackage, HoldsTheBuiltBundlesTheToolAndItsDocumentsAndNothingElse)
     ASSERT_EQ (wanted.count ("./" + presetFolder + "/" + expected::presets[0].name + ".vstpreset"), 1u);
     ASSERT_EQ (wanted.count ("./usr/lib/vst3/TORVALE.vst3/Contents/x86_64-linux/TORVALE.so"), 1u);
     ASSERT_EQ (wanted.count ("./usr/lib/lv2/TORVALE.lv2/manifest.ttl"), 1u);
+#if TORVALE_DEB_HAS_CLAP
+    wanted.insert ("./usr/lib/clap/TORVALE.clap");
+#endif
     for (const auto* path : {"./usr/bin/torvale-render", "./usr/share/man/man1/torvale-render.1.gz",
                              "./usr/share/doc/torvale/copyright", "./usr/share/doc/torvale/changelog.gz",
                              "./usr/share/doc/torvale/THIRD-PARTY.md"})
@@ -390,6 +399,26 @@ TEST_F (InstalledDeb, EachInstalledPresetLoadsIntoTheInstalledModuleWithItsSetti
     ASSERT_EQ (types.size(), 1);
     EXPECT_EQ (factoryPresetProblems (format, *types[0], installed (presetFolder)), "");
 }
+#if TORVALE_DEB_HAS_CLAP
+TEST_F (InstalledDeb, AClapHostLoadsTheInstalledModuleAndItGatesLikeTheProcessor)
+{
+    claphost::Module module (installed ("usr/lib/clap/TORVALE.clap").getFullPathName().toStdString());
+    ASSERT_TRUE (module.isLoaded()) << module.error();
+    const auto* factory = module.factory();
+    ASSERT_NE (factory, nullptr);
+    ASSERT_EQ (factory->get_plugin_count (factory), 1u);
+    EXPECT_STREQ (factory->get_plugin_descriptor (factory, 0)->version, TORVALE_VERSION);
+
+    claphost::Host host;
+    claphost::Plugin plugin (module, host);
+    ASSERT_TRUE (plugin.isCreated());
+    constexpr double sampleRate = 48000.0;
+    const auto input = gateWorkout (2, sampleRate);
+    const auto wanted = runInProcess (processorStateBlock (-68.0f, 26.0f, 200.0f), input, sampleRate, {256});
+    ASSERT_FALSE (firstDifference (wanted, input).empty());
+    EXPECT_EQ (firstDifference (plugin.run (input, sampleRate, {256}), wanted), "");
+}
+#endif
 
 TEST_F (InstalledDeb, TheInstalledToolRunsAndRendersWithTheInstalledModule)
 {

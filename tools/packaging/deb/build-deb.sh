@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes torvale_<version>_amd64.deb from a Linux Release build:
 #   /usr/lib/vst3/TORVALE.vst3, /usr/lib/lv2/TORVALE.lv2, /usr/bin/torvale-render and its manual
-#   page, /usr/share/doc/torvale/{copyright,changelog.gz,THIRD-PARTY.md}, and the factory presets in
-#   /usr/share/vst3/presets/<maker>/<product>, where VST3 hosts look for presets of all users.
+#   page, /usr/share/doc/torvale/{copyright,changelog.gz,THIRD-PARTY.md}, the factory presets in
+#   /usr/share/vst3/presets/<maker>/<product>, where VST3 hosts look for presets of all users, and
+#   /usr/lib/clap/TORVALE.clap when the build made it (Builds/CLAP.cmake).
 # The dependencies come from the binaries (dpkg-shlibdeps). The package is made in a folder of its
 # own inside <out-dir> and renamed into place only when complete, so <out-dir> never holds half of it.
 #   bash tools/packaging/deb/build-deb.sh <release-build-dir> <out-dir> <version>
@@ -28,6 +29,7 @@ vst3="$build/TORVALE_artefacts/Release/VST3/TORVALE.vst3"
 lv2="$build/TORVALE_artefacts/Release/LV2/TORVALE.lv2"
 render="$build/bin/torvale-render"
 presets="$build/presets/VST3"
+clap="$build/TORVALE_artefacts/Release/CLAP/TORVALE.clap"
 for built in "$vst3/Contents/x86_64-linux/TORVALE.so" "$lv2/libTORVALE.so" "$lv2/manifest.ttl" "$render" "$presets"; do
     [ -e "$built" ] || stop "$built has not been built: run cmake --build $1 (a Release build)"
 done
@@ -51,11 +53,17 @@ install -m 0755 "$render" "$stage/usr/bin/torvale-render"
 preset_dir="$stage/usr/share/vst3/presets/$TORVALE_COMPANY_NAME/$TORVALE_PRODUCT_NAME"
 install -d "$preset_dir"
 install -m 0644 "$presets"/*.vstpreset "$preset_dir/"
+clap_elf=()
+if [ -f "$clap" ]; then
+    install -d "$stage/usr/lib/clap"
+    cp "$clap" "$stage/usr/lib/clap/"
+    clap_elf=("$stage/usr/lib/clap/TORVALE.clap")
+fi
 find "$stage" -type d -exec chmod 0755 {} +
 find "$stage/usr/lib" -type f -exec chmod 0644 {} +
 # What dh_strip would do: no symbols and no build notes in the shipped files.
 for elf in "$stage/usr/bin/torvale-render" "$stage"/usr/lib/vst3/TORVALE.vst3/Contents/*/*.so \
-    "$stage"/usr/lib/lv2/TORVALE.lv2/*.so; do
+    "$stage"/usr/lib/lv2/TORVALE.lv2/*.so "${clap_elf[@]}"; do
     strip --strip-unneeded --remove-section=.comment --remove-section=.note "$elf" ||
         stop "${elf#"$stage"} is not a binary strip can read: rebuild $1"
 done
@@ -97,7 +105,8 @@ fill_in "$here/control.in" >"$work/debian/control"
     # Its notes go to a log shown only if it fails: it warns about paths it reads well.
     dpkg-shlibdeps -Tdebian/substvars -e $package/usr/bin/torvale-render \
         -e $package/usr/lib/vst3/TORVALE.vst3/Contents/x86_64-linux/TORVALE.so \
-        -e $package/usr/lib/lv2/TORVALE.lv2/libTORVALE.so 2>shlibdeps.log || { cat shlibdeps.log >&2; exit 1; }
+        -e $package/usr/lib/lv2/TORVALE.lv2/libTORVALE.so ${clap_elf[@]/#$stage/-e$package} \
+        2>shlibdeps.log || { cat shlibdeps.log >&2; exit 1; }
     dpkg-gencontrol -ptorvale -P$package -Tdebian/substvars -fdebian/files
     (cd $package && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >$package/DEBIAN/md5sums
     chmod 0644 $package/DEBIAN/control $package/DEBIAN/md5sums

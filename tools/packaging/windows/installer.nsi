@@ -2,7 +2,7 @@
 ;   PRODUCT, COMPANY, VERSION, VERSION4 (four numbers), WEBSITE, LICENSE_FILE, NOTICES_FILE, OUTFILE,
 ;   PAYLOAD_NSH (the generated macros that install and remove each bundle's files), ARTWORK_DIR
 ;   (resources/installer: icon, wizard and header pictures) and, only when the AAX module was
-;   built, HAVE_AAX.
+;   built, HAVE_AAX; only when the CLAP module was built, HAVE_CLAP.
 ; The modules are 64-bit, so the installer is too: 32-bit Windows refuses to start a 64-bit program
 ; and says that it does not fit this version of Windows, before any line of this script runs.
 
@@ -26,6 +26,7 @@ ShowUninstDetails show
 ; Where VST3 hosts look for the presets of all users: $APPDATA is C:\ProgramData in the all-users context.
 !define PRESETS_PARENT "$APPDATA\VST3 Presets"
 !define PRESETS_FOLDER "${PRESETS_PARENT}\${COMPANY}"
+!define CLAP_FOLDER "$COMMONFILES64\CLAP"
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -144,6 +145,13 @@ Section "AAX plug-in" SecAax
 SectionEnd
 !endif
 
+!ifdef HAVE_CLAP
+Section "CLAP plug-in" SecClap
+    !insertmacro MakeOwnFolder "${CLAP_FOLDER}" "MadeClapFolder"
+    !insertmacro InstallClapFiles "${CLAP_FOLDER}"
+SectionEnd
+!endif
+
 Section "-Registration"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -172,6 +180,10 @@ Section "-Registration"
             IntOp $1 $1 + $4
         ${EndIf}
     ${Next}
+    ${If} ${FileExists} "${CLAP_FOLDER}\${PRODUCT}.clap"
+        ${GetSize} "${CLAP_FOLDER}" "/M=${PRODUCT}.clap /S=0K /G=0" $4 $5 $6
+        IntOp $1 $1 + $4
+    ${EndIf}
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $1
 SectionEnd
 
@@ -179,6 +191,9 @@ Function ComponentsLeave
     ${IfNot} ${SectionIsSelected} ${SecVst3}
 !ifdef HAVE_AAX
     ${AndIfNot} ${SectionIsSelected} ${SecAax}
+!endif
+!ifdef HAVE_CLAP
+    ${AndIfNot} ${SectionIsSelected} ${SecClap}
 !endif
         MessageBox MB_OK|MB_ICONEXCLAMATION "Pick at least one plug-in format to install."
         Abort
@@ -218,6 +233,9 @@ FunctionEnd
 !ifdef HAVE_AAX
     !insertmacro MUI_DESCRIPTION_TEXT ${SecAax} "${PRODUCT}.aaxplugin in ${AAX_FOLDER}, for AAX hosts."
 !endif
+!ifdef HAVE_CLAP
+    !insertmacro MUI_DESCRIPTION_TEXT ${SecClap} "${PRODUCT}.clap in ${CLAP_FOLDER}, for CLAP hosts."
+!endif
 !insertmacro MUI_FUNCTION_DESCRIPTION_END
 
 ; Removes the files the installer put down, file by file, then the folders it made once they are
@@ -227,6 +245,10 @@ Section "Uninstall"
     !ifdef HAVE_AAX
         !insertmacro RemoveAaxFiles "${AAX_FOLDER}"
     !endif
+    !ifdef HAVE_CLAP
+        !insertmacro RemoveClapFiles "${CLAP_FOLDER}"
+    !endif
+    !insertmacro RemoveOwnFolder "${CLAP_FOLDER}" "MadeClapFolder"
     !insertmacro RemoveOwnFolder "${VST3_FOLDER}" "MadeVst3Folder"
     !insertmacro RemoveOwnFolder "${AAX_FOLDER}" "MadeAaxFolder"
     !insertmacro RemoveOwnFolder "$COMMONFILES64\Avid\Audio" "MadeAvidAudioFolder"
