@@ -120,6 +120,8 @@ private:
     // A window that stops painting (hidden) stops the ticks rendering after a few unanswered repaints.
     juce::Image shownGlow;
     bool shownGlowValid = false;
+    // What one more rectangle in a repaint costs, in display pixels' worth of painting and upload.
+    static constexpr float repaintRectangleCost = 2048.0f;
     float paintScale = 0.0f;
     int unpaintedRepaints = 0;
     // What the ticks changed in glowBuffer since the composite was last made, in glowBuffer's pixels;
