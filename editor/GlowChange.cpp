@@ -100,26 +100,17 @@ juce::RectangleList<int> joinForRepaint (const juce::RectangleList<int>& pieces,
     std::vector<juce::Rectangle<int>> joined;
     joined.reserve ((size_t) pieces.getNumRectangles());
 
-    for (auto r : pieces)
+    // Joins r, which overlaps none of the joined rectangles, with the partner that saves most, for as long
+    // as one saves anything; a box that reaches over other rectangles takes them in too.
+    const auto insert = [&] (juce::Rectangle<int> r)
     {
-        if (r.isEmpty())
-            continue;
-
-        // Joined with the partner that saves most, as long as one saves anything; a box that reaches over
-        // other rectangles takes them in too. A rectangle that overlaps one already there is always joined,
-        // so that no pixel is painted twice.
         for (;;)
         {
-            const auto overlapsAny =
-                std::any_of (joined.begin(), joined.end(), [&] (auto j) { return j.intersects (r); });
             auto best = joined.size();
             auto bestBox = r;
             auto bestGain = 0ll;
             for (size_t i = 0; i < joined.size(); ++i)
             {
-                if (overlapsAny && !joined[i].intersects (r))
-                    continue;
-
                 auto box = joined[i].getUnion (r);
                 auto parts = area (r), taken = 0ll;
                 std::vector<char> in (joined.size(), 0);
@@ -137,7 +128,7 @@ juce::RectangleList<int> joinForRepaint (const juce::RectangleList<int>& pieces,
                         }
                 }
                 const auto gain = parts + taken * (long long) rectangleCost - area (box);
-                if ((overlapsAny || gain >= 0) && (best == joined.size() || gain > bestGain))
+                if (gain >= 0 && (best == joined.size() || gain > bestGain))
                 {
                     best = i;
                     bestBox = box;
@@ -153,6 +144,26 @@ juce::RectangleList<int> joinForRepaint (const juce::RectangleList<int>& pieces,
             r = bestBox;
         }
         joined.push_back (r);
+    };
+
+    // Only what no box covers yet goes in: a box may already have taken in pixels of a piece to come.
+    std::vector<juce::Rectangle<int>> pending (pieces.begin(), pieces.end());
+    std::reverse (pending.begin(), pending.end());
+    while (!pending.empty())
+    {
+        const auto r = pending.back();
+        pending.pop_back();
+        if (r.isEmpty())
+            continue;
+
+        juce::RectangleList<int> uncovered (r);
+        for (const auto& j : joined)
+            uncovered.subtract (j);
+        if (uncovered.getNumRectangles() == 1)
+            insert (uncovered.getRectangle (0));
+        else
+            for (int i = uncovered.getNumRectangles(); --i >= 0;)
+                pending.push_back (uncovered.getRectangle (i));
     }
 
     juce::RectangleList<int> result;

@@ -54,6 +54,9 @@ public:
     bool drawOverBackdrop (juce::Graphics&, const juce::Image& backdrop, juce::uint32 backdropVersion,
                            const std::vector<char>& pieceFlags);
 
+    // What one more rectangle in a tick's repaint costs, in display pixels' worth of painting and upload.
+    static constexpr float repaintRectangleCost = 2048.0f;
+
 private:
     void renderGlow();
     // Renders the window-sized buffer if it doesn't hold the current look; true if it rendered.
@@ -120,8 +123,6 @@ private:
     // A window that stops painting (hidden) stops the ticks rendering after a few unanswered repaints.
     juce::Image shownGlow;
     bool shownGlowValid = false;
-    // What one more rectangle in a repaint costs, in display pixels' worth of painting and upload.
-    static constexpr float repaintRectangleCost = 2048.0f;
     float paintScale = 0.0f;
     int unpaintedRepaints = 0;
     // What the ticks changed in glowBuffer since the composite was last made, in glowBuffer's pixels;
