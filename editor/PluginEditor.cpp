@@ -363,9 +363,12 @@ void TORVALEAudioProcessorEditor::placeValueBubbles()
     const auto knobBubbleY = [] (const juce::Image& pointer, juce::Rectangle<float> area)
     { return (int) (area.getCentreY() - (float) pointer.getHeight() / 4.0f - 9.0f); };
 
-    placeValueBubble (attackBubble, showAttackBubble, knobBubbleX (attackBubble, attackKnobArea),
+    // Measuring a bubble's text is the dearest part of a tick's step: only for a bubble that shows.
+    placeValueBubble (attackBubble, showAttackBubble,
+                      showAttackBubble ? knobBubbleX (attackBubble, attackKnobArea) : 0,
                       knobBubbleY (attackPointerImage, attackKnobArea));
-    placeValueBubble (releaseBubble, showReleaseBubble, knobBubbleX (releaseBubble, releaseKnobArea),
+    placeValueBubble (releaseBubble, showReleaseBubble,
+                      showReleaseBubble ? knobBubbleX (releaseBubble, releaseKnobArea) : 0,
                       knobBubbleY (releasePointerImage, releaseKnobArea));
     placeValueBubble (thresholdBubble, showThresholdBubble,
                       (int) (handleX + (float) handleImage.getWidth() / 4.0f - 15.0f),
