@@ -4,8 +4,10 @@
 #
 #   bench/window-cost.sh [build-folder ...]
 #
+# Per build and scale: the cost (median and range), the X server's share, and per frame the CPU, the
+# pixels and rectangles drawn, the frame rate and the wake-ups per second.
 # ROUNDS and ROUND_SECONDS override the default 5 rounds of 4 s. On a shared machine WINDOW_COST_CPUS
-# (a taskset CPU list, e.g. 10-13) keeps the host, its X server and its threads on those CPUs.
+# (a taskset CPU list, e.g. 12-14) keeps the host, its X server and its threads on those CPUs.
 set -eu
 
 [ $# -gt 0 ] || set -- build/release
