@@ -11,15 +11,20 @@
 // switches of the process's threads but the audio thread's, so that a change can be judged by the work of
 // one frame and not only by the total.
 //
-//   torvale-window-cost [--scale S] [--rounds N] [--seconds T] [--settle T] [module.vst3]
+//   torvale-window-cost [--scale S] [--rounds N] [--seconds T] [--settle T] [--refresh HZ] [module.vst3]
+//
+// --refresh gives the display a mode of that refresh rate first (Xvfb's own reports none, and JUCE's
+// windows then refresh at 100 Hz), as a real display of that rate would report it.
 //
 // Run it under xvfb-run with a screen large enough for the scaled window (bench/window-cost.sh does).
 #include "CloseAfterPluginFds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <poll.h>
 
@@ -326,6 +331,7 @@ struct Settings
     int rounds = 5;
     double measureSeconds = 4.0;
     double settleSeconds = 1.0;
+    double refreshHz = 0.0;
 };
 
 struct Sample
@@ -532,6 +538,50 @@ double median (std::vector<double> values)
     return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
+// Puts the display's first output on a mode of its current size that refreshes at hz, as JUCE reads a
+// display's rate (the mode's dot clock over its total pixels); false if the display can't. The
+// connection stays open: an X server that loses its last client resets its modes.
+bool setDisplayRefresh (double hz)
+{
+    static auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    auto done = false;
+    const auto root = DefaultRootWindow (display);
+    if (auto* resources = XRRGetScreenResourcesCurrent (display, root))
+    {
+        if (resources->noutput > 0 && resources->ncrtc > 0)
+        {
+            auto output = resources->outputs[0];
+            const auto crtc = resources->crtcs[0];
+            if (auto* info = XRRGetCrtcInfo (display, resources, crtc))
+            {
+                char name[] = "torvale-window-cost";
+                XRRModeInfo mode{};
+                mode.width = info->width;
+                mode.height = info->height;
+                mode.hTotal = info->width + 160;
+                mode.vTotal = info->height + 40;
+                mode.dotClock = (unsigned long) std::lround (hz * mode.hTotal * mode.vTotal);
+                mode.name = name;
+                mode.nameLength = (unsigned int) std::strlen (name);
+                const auto id = XRRCreateMode (display, root, &mode);
+                XRRAddOutputMode (display, output, id);
+                done = XRRSetCrtcConfig (display, resources, crtc, CurrentTime, info->x, info->y, id,
+                                         info->rotation, &output, 1) == Success;
+                // JUCE reads the modes only on a desktop that names its work area, as window managers do.
+                const long workArea[] = {0, 0, (long) info->width, (long) info->height};
+                XChangeProperty (display, root, XInternAtom (display, "_NET_WORKAREA", False), XA_CARDINAL,
+                                 32, PropModeReplace, reinterpret_cast<const unsigned char*> (workArea), 4);
+                XRRFreeCrtcInfo (info);
+            }
+        }
+        XRRFreeScreenResources (resources);
+    }
+    XSync (display, False);
+    return done;
+}
+
 // The host owns the X error policy; Xlib's default handler would end the process over requests that name
 // atoms a display without a window manager does not have.
 int ignoreXError (Display*, XErrorEvent*)
@@ -557,6 +607,8 @@ Settings parse (int argc, char** argv)
             s.measureSeconds = value().getDoubleValue();
         else if (arg == "--settle")
             s.settleSeconds = value().getDoubleValue();
+        else if (arg == "--refresh")
+            s.refreshHz = value().getDoubleValue();
         else if (!arg.startsWith ("-"))
             s.module = arg;
         else
@@ -584,8 +636,17 @@ int main (int argc, char** argv)
     }
     XInitThreads();
     XSetErrorHandler (ignoreXError);
+    if (settings.refreshHz > 0.0 && !setDisplayRefresh (settings.refreshHz))
+    {
+        std::fprintf (stderr, "window-cost: the display takes no mode of %g Hz\n", settings.refreshHz);
+        return 2;
+    }
 
     juce::ScopedJuceInitialiser_GUI juce;
+    // JUCE's windows refresh at the display's rate as JUCE reads it, 100 Hz when it reads none.
+    auto refreshRead = 0.0;
+    if (const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        refreshRead = main->verticalFrequencyHz.value_or (0.0);
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, settings.module);
@@ -658,9 +719,13 @@ int main (int argc, char** argv)
         return std::pair (*low, *high);
     };
     const auto [ownLow, ownHigh] = range (own);
-    std::printf ("JUCE %d.%d.%d, scale %g, window %s, %d rounds of %g s\n", JUCE_MAJOR_VERSION,
+    std::printf ("JUCE %d.%d.%d, scale %g, window %s, %d rounds of %g s%s\n", JUCE_MAJOR_VERSION,
                  JUCE_MINOR_VERSION, JUCE_BUILDNUMBER, (double) settings.scale, windowSize.toRawUTF8(),
-                 settings.rounds, settings.measureSeconds);
+                 settings.rounds, settings.measureSeconds,
+                 (refreshRead > 0.0
+                      ? ", display at " + juce::String (refreshRead, 1) + " Hz"
+                      : juce::String (", display reports no refresh rate (JUCE's windows: 100 Hz)"))
+                     .toRawUTF8());
     std::printf ("  window's own cost: median %.2f %% of one core (rounds %.2f to %.2f)\n", median (own),
                  ownLow, ownHigh);
     const auto [withoutLow, withoutHigh] = range (withoutClosedOnly);
