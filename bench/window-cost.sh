@@ -4,8 +4,11 @@
 #
 #   bench/window-cost.sh [build-folder ...]
 #
-# ROUNDS and ROUND_SECONDS override the default 5 rounds of 4 s. On a shared machine WINDOW_COST_CPUS
-# (a taskset CPU list, e.g. 10-13) keeps the host, its X server and its threads on those CPUs.
+# Per build and scale: the cost (median and range), the X server's share, and per frame the CPU, the
+# pixels and rectangles drawn, the frame rate and the wake-ups per second.
+# WINDOW_COST_REFRESH=60 gives the display a 60 Hz mode first (Xvfb reports no rate, and JUCE's windows
+# then refresh at 100 Hz). ROUNDS and ROUND_SECONDS override the default 5 rounds of 4 s. On a shared machine WINDOW_COST_CPUS
+# (a taskset CPU list, e.g. 12-14) keeps the host, its X server and its threads on those CPUs.
 set -eu
 
 [ $# -gt 0 ] || set -- build/release
@@ -18,6 +21,7 @@ for build in "$@"; do
     [ -n "$tool" ] || { echo "window-cost: no torvale-window-cost in $build (build the torvale_window_cost target)" >&2; exit 2; }
     for scale in 1 2; do
         $pin xvfb-run -a -s "-screen 0 1280x1024x24" \
-            "$tool" --scale "$scale" --rounds "${ROUNDS:-5}" --seconds "${ROUND_SECONDS:-4}"
+            "$tool" --scale "$scale" --rounds "${ROUNDS:-5}" --seconds "${ROUND_SECONDS:-4}" \
+            ${WINDOW_COST_REFRESH:+--refresh "$WINDOW_COST_REFRESH"}
     done
 done

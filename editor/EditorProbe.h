@@ -11,7 +11,13 @@ struct EditorProbe
     // The window's own step of a 33 ms tick; the tests step the meter and the glow as they need.
     static void tick (Editor& e) { e.stepWindow(); }
     // A whole tick, as the timer runs it: the window's step, then the meter's and the glow's.
-    static void frame (Editor& e) { e.timerCallback(); }
+    static void frame (Editor& e) { e.frame(); }
+    // A refresh of the display at the given time (ms, on the high-resolution millisecond counter's
+    // scale), as the window's peer reports it; what the timer does on its own; the frames stepped so far.
+    static void displayRefreshed (Editor& e, double nowMs) { e.displayRefreshed (nowMs); }
+    static void timerTick (Editor& e) { e.timerCallback(); }
+    static bool framesOnRefresh (const Editor& e) { return e.framesOnRefresh; }
+    static juce::uint32 framesStepped (const Editor& e) { return e.framesStepped; }
     static bool isTimerRunning (const Editor& e) { return e.isTimerRunning(); }
     static int getTimerInterval (const Editor& e) { return e.getTimerInterval(); }
 

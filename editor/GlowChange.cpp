@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -91,6 +92,84 @@ juce::RectangleList<int> findChangedPixels (const juce::Image& before, const juc
     }
     // Disjoint already: bands of disjoint rectangles.
     return changed;
+}
+
+juce::RectangleList<int> joinForRepaint (const juce::RectangleList<int>& pieces, int rectangleCost)
+{
+    const auto area = [] (juce::Rectangle<int> r) { return (long long) r.getWidth() * r.getHeight(); };
+    std::vector<juce::Rectangle<int>> joined;
+    joined.reserve ((size_t) pieces.getNumRectangles());
+
+    // Joins r, which overlaps none of the joined rectangles, with the partner that saves most, for as long
+    // as one saves anything; a box that reaches over other rectangles takes them in too.
+    const auto insert = [&] (juce::Rectangle<int> r)
+    {
+        for (;;)
+        {
+            auto best = joined.size();
+            auto bestBox = r;
+            auto bestGain = 0ll;
+            for (size_t i = 0; i < joined.size(); ++i)
+            {
+                auto box = joined[i].getUnion (r);
+                auto parts = area (r), taken = 0ll;
+                std::vector<char> in (joined.size(), 0);
+                for (auto grew = true; grew;)
+                {
+                    grew = false;
+                    for (size_t j = 0; j < joined.size(); ++j)
+                        if (in[j] == 0 && joined[j].intersects (box))
+                        {
+                            in[j] = 1;
+                            box = box.getUnion (joined[j]);
+                            parts += area (joined[j]);
+                            ++taken;
+                            grew = true;
+                        }
+                }
+                const auto gain = parts + taken * (long long) rectangleCost - area (box);
+                if (gain >= 0 && (best == joined.size() || gain > bestGain))
+                {
+                    best = i;
+                    bestBox = box;
+                    bestGain = gain;
+                }
+            }
+            if (best == joined.size())
+                break;
+
+            joined.erase (std::remove_if (joined.begin(), joined.end(),
+                                          [&] (auto j) { return j.intersects (bestBox); }),
+                          joined.end());
+            r = bestBox;
+        }
+        joined.push_back (r);
+    };
+
+    // Only what no box covers yet goes in: a box may already have taken in pixels of a piece to come.
+    std::vector<juce::Rectangle<int>> pending (pieces.begin(), pieces.end());
+    std::reverse (pending.begin(), pending.end());
+    while (!pending.empty())
+    {
+        const auto r = pending.back();
+        pending.pop_back();
+        if (r.isEmpty())
+            continue;
+
+        juce::RectangleList<int> uncovered (r);
+        for (const auto& j : joined)
+            uncovered.subtract (j);
+        if (uncovered.getNumRectangles() == 1)
+            insert (uncovered.getRectangle (0));
+        else
+            for (int i = uncovered.getNumRectangles(); --i >= 0;)
+                pending.push_back (uncovered.getRectangle (i));
+    }
+
+    juce::RectangleList<int> result;
+    for (const auto& r : joined)
+        result.addWithoutMerging (r);
+    return result;
 }
 
 void copyPixels (juce::Image& into, const juce::Image& from, const juce::RectangleList<int>& area)

@@ -9,5 +9,11 @@
 juce::RectangleList<int> findChangedPixels (const juce::Image& before, const juce::Image& after,
                                             const juce::RectangleList<int>& area, int bandHeight);
 
+// Fewer, larger rectangles over the same pixels, for a repaint: each rectangle costs the display path a
+// request, an event and a pass over the clip, as much as rectangleCost pixels do, so two are joined
+// where their bounding box adds at most that many pixels. Covers every pixel of the given rectangles
+// (which may overlap); the result's rectangles never overlap.
+juce::RectangleList<int> joinForRepaint (const juce::RectangleList<int>& pieces, int rectangleCost);
+
 // Copies the rectangles (clipped to both) from one ARGB picture into another of the same format.
 void copyPixels (juce::Image& into, const juce::Image& from, const juce::RectangleList<int>& area);

@@ -166,7 +166,11 @@ void GlowOverlay::repaintChangedPixels()
 
     if (!changed.isEmpty())
         ++unpaintedRepaints;
-    for (const auto& r : changed)
+    // The screen is asked for fewer, larger rectangles than the bands found: past a few thousand pixels
+    // a rectangle's own cost (a request to the display, its completion event, a clip of one more part)
+    // outweighs the pixels its bands leave out. What they take in shows the same pixels as before.
+    const auto pixelsPerLogical = juce::jmax (1.0f, paintScale * paintScale);
+    for (const auto& r : joinForRepaint (changed, juce::roundToInt (repaintRectangleCost / pixelsPerLogical)))
         repaint (r);
 }
 

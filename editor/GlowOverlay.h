@@ -54,6 +54,9 @@ public:
     bool drawOverBackdrop (juce::Graphics&, const juce::Image& backdrop, juce::uint32 backdropVersion,
                            const std::vector<char>& pieceFlags);
 
+    // What one more rectangle in a tick's repaint costs, in display pixels' worth of painting and upload.
+    static constexpr float repaintRectangleCost = 2048.0f;
+
 private:
     void renderGlow();
     // Renders the window-sized buffer if it doesn't hold the current look; true if it rendered.

@@ -129,10 +129,13 @@ TORVALEAudioProcessorEditor::TORVALEAudioProcessorEditor (TORVALEAudioProcessor&
 
     startStartupSweep();
     startTimer (windowTickMs);
+    refreshes = std::make_unique<juce::VBlankAttachment> (
+        this, [this] { displayRefreshed (juce::Time::getMillisecondCounterHiRes()); });
 }
 
 TORVALEAudioProcessorEditor::~TORVALEAudioProcessorEditor()
 {
+    refreshes.reset();
     stopTimer();
     glow.reset();
     // A press still held when the host closes the window must not leave the host inside a gesture.
@@ -240,6 +243,42 @@ const std::vector<char>* TORVALEAudioProcessorEditor::piecesForGlow (float scale
 
 void TORVALEAudioProcessorEditor::timerCallback()
 {
+    if (framesOnRefresh)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - lastRefreshMs < refreshWatchMs)
+            return;
+        framesOnRefresh = false;
+        startTimer (windowTickMs);
+    }
+    frame();
+}
+
+void TORVALEAudioProcessorEditor::displayRefreshed (double now)
+{
+    lastRefreshMs = now;
+    if (!framesOnRefresh)
+    {
+        // The timer's last frame was just now, as far as the pace goes.
+        framesOnRefresh = true;
+        nextFrameMs = now + windowTickMs;
+        startTimer (refreshWatchMs);
+        return;
+    }
+
+    // A frame on the first refresh at or after its time, each one 33 ms after the last one's time, so the
+    // rate stays the window's own on any display of 30 Hz or more. A display slower than that gets a
+    // second frame when one falls due as well; one that stalled starts the count again.
+    for (int frames = 0; frames < 2 && now + 0.5 >= nextFrameMs; ++frames)
+    {
+        nextFrameMs =
+            now - nextFrameMs > 2.0 * windowTickMs ? now + windowTickMs : nextFrameMs + windowTickMs;
+        frame();
+    }
+}
+
+void TORVALEAudioProcessorEditor::frame()
+{
+    ++framesStepped;
     stepWindow();
     meter.timerCallback();
     if (glowOnWindowTick)
@@ -363,9 +402,12 @@ void TORVALEAudioProcessorEditor::placeValueBubbles()
     const auto knobBubbleY = [] (const juce::Image& pointer, juce::Rectangle<float> area)
     { return (int) (area.getCentreY() - (float) pointer.getHeight() / 4.0f - 9.0f); };
 
-    placeValueBubble (attackBubble, showAttackBubble, knobBubbleX (attackBubble, attackKnobArea),
+    // Measuring a bubble's text is the dearest part of a tick's step: only for a bubble that shows.
+    placeValueBubble (attackBubble, showAttackBubble,
+                      showAttackBubble ? knobBubbleX (attackBubble, attackKnobArea) : 0,
                       knobBubbleY (attackPointerImage, attackKnobArea));
-    placeValueBubble (releaseBubble, showReleaseBubble, knobBubbleX (releaseBubble, releaseKnobArea),
+    placeValueBubble (releaseBubble, showReleaseBubble,
+                      showReleaseBubble ? knobBubbleX (releaseBubble, releaseKnobArea) : 0,
                       knobBubbleY (releasePointerImage, releaseKnobArea));
     placeValueBubble (thresholdBubble, showThresholdBubble,
                       (int) (handleX + (float) handleImage.getWidth() / 4.0f - 15.0f),

@@ -29,8 +29,13 @@ public:
 private:
     friend struct EditorProbe;
 
-    // A frame: the window's own step, then the meter's and the glow's.
+    // Frames come with the display's refresh, paced to one every 33 ms, so that a frame costs no wake-up
+    // of its own; the timer steps them only until the display first refreshes the window, or when it
+    // stops doing so, and otherwise just watches for that.
     void timerCallback() override;
+    void displayRefreshed (double nowMs);
+    // A frame: the window's own step, then the meter's and the glow's.
+    void frame();
     void stepWindow();
 
     void drawThresholdHandle (juce::Graphics&);
@@ -90,6 +95,13 @@ private:
     juce::Image glowMaskImage;
 
     static constexpr int windowTickMs = 33;
+    // A display that has not refreshed the window for this long has stopped: the timer steps frames again.
+    static constexpr int refreshWatchMs = 250;
+    std::unique_ptr<juce::VBlankAttachment> refreshes;
+    bool framesOnRefresh = false;
+    double nextFrameMs = 0.0;
+    double lastRefreshMs = 0.0;
+    juce::uint32 framesStepped = 0;
     // Whether the glow runs at the window's rate, and so steps on its tick.
     bool glowOnWindowTick = false;
 

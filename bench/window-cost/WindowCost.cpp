@@ -6,14 +6,27 @@
 // plug-in's own message loop, which stops when the host hands it the window's run loop) lowers that figure
 // by what it cost: the figure without such threads is given too, with their share.
 //
-//   torvale-window-cost [--scale S] [--rounds N] [--seconds T] [--settle T] [module.vst3]
+// Per frame: what reaches the display is read from the X server's damage reports for the screen (a frame
+// is a burst of drawing with no gap of more than 2 ms in it), and the wake-ups are the voluntary context
+// switches of the process's threads but the audio thread's, so that a change can be judged by the work of
+// one frame and not only by the total.
+//
+//   torvale-window-cost [--scale S] [--rounds N] [--seconds T] [--settle T] [--refresh HZ] [module.vst3]
+//
+// --refresh gives the display a mode of that refresh rate first (Xvfb's own reports none, and JUCE's
+// windows then refresh at 100 Hz), as a real display of that rate would report it.
 //
 // Run it under xvfb-run with a screen large enough for the scaled window (bench/window-cost.sh does).
 #include "CloseAfterPluginFds.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/extensions/Xrandr.h>
+
+#include <poll.h>
 
 #include <pthread.h>
 #include <sys/resource.h>
@@ -77,20 +90,35 @@ double otherProcessCpuSeconds (int pid)
     return (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / (double) sysconf (_SC_CLK_TCK);
 }
 
-// CPU seconds of each of this process's threads, by thread id.
-std::map<int, double> threadCpuSeconds()
+struct ThreadUse
 {
-    std::map<int, double> times;
+    double cpu = 0.0;     // seconds on a CPU
+    double wakeUps = 0.0; // voluntary context switches: each sleep ends in a wake-up
+};
+
+// How often a thread or process has gone to sleep, from its /proc status file; negative when unknown.
+double voluntarySwitches (const juce::File& status)
+{
+    const auto text = status.loadFileAsString();
+    const auto line = text.fromFirstOccurrenceOf ("\nvoluntary_ctxt_switches:", false, false);
+    return line.isEmpty() ? -1.0 : line.upToFirstOccurrenceOf ("\n", false, false).trim().getDoubleValue();
+}
+
+// CPU time and wake-ups of each of this process's threads, by thread id.
+std::map<int, ThreadUse> threadUse()
+{
+    std::map<int, ThreadUse> use;
     for (const auto& task :
          juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
     {
         // The first field of schedstat is the time spent on a CPU, in nanoseconds.
         const auto stat = task.getChildFile ("schedstat").loadFileAsString();
         if (stat.isNotEmpty())
-            times[task.getFileName().getIntValue()] =
-                stat.upToFirstOccurrenceOf (" ", false, false).getDoubleValue() * 1.0e-9;
+            use[task.getFileName().getIntValue()] = {
+                stat.upToFirstOccurrenceOf (" ", false, false).getDoubleValue() * 1.0e-9,
+                std::max (0.0, voluntarySwitches (task.getChildFile ("status")))};
     }
-    return times;
+    return use;
 }
 
 // The X server behind DISPLAY, when it is an Xvfb on this machine.
@@ -117,6 +145,76 @@ int findXServer()
     }
     return -1;
 }
+
+// Counts what is drawn on the screen, from the X server's damage reports on the root window (which take
+// in every window under it), on a display connection and a thread of its own.
+class DrawnPixels
+{
+public:
+    DrawnPixels()
+    {
+        display = XOpenDisplay (nullptr);
+        int errorBase = 0;
+        if (display == nullptr || !XDamageQueryExtension (display, &eventBase, &errorBase))
+            return;
+        damage = XDamageCreate (display, DefaultRootWindow (display), XDamageReportRawRectangles);
+        XFlush (display);
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~DrawnPixels()
+    {
+        stop.store (true);
+        if (thread.joinable())
+            thread.join();
+        if (display != nullptr)
+        {
+            if (damage != 0)
+                XDamageDestroy (display, damage);
+            XCloseDisplay (display);
+        }
+    }
+
+    bool isCounting() const noexcept { return damage != 0; }
+    double getFrames() const noexcept { return (double) frames.load(); }
+    double getPixels() const noexcept { return (double) pixels.load(); }
+    double getRectangles() const noexcept { return (double) rectangles.load(); }
+
+private:
+    void run()
+    {
+        pollfd fd{ConnectionNumber (display), POLLIN, 0};
+        ::Time last = 0;
+        auto seen = false;
+        while (!stop.load())
+        {
+            if (XPending (display) == 0)
+            {
+                ::poll (&fd, 1, 50);
+                continue;
+            }
+            XEvent event;
+            XNextEvent (display, &event);
+            if (event.type != eventBase + XDamageNotify)
+                continue;
+            const auto& notify = reinterpret_cast<const XDamageNotifyEvent&> (event);
+            pixels.fetch_add ((long long) notify.area.width * notify.area.height);
+            rectangles.fetch_add (1);
+            // A frame's requests reach the server together; the next frame is at least a display tick on.
+            if (!seen || notify.timestamp - last > 2)
+                frames.fetch_add (1);
+            last = notify.timestamp;
+            seen = true;
+        }
+    }
+
+    Display* display = nullptr;
+    Damage damage = 0;
+    int eventBase = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<long long> frames{0}, pixels{0}, rectangles{0};
+    std::thread thread;
+};
 
 // A transport that is always rolling, as a host reports it during playback.
 class RollingTransport : public juce::AudioPlayHead
@@ -233,24 +331,38 @@ struct Settings
     int rounds = 5;
     double measureSeconds = 4.0;
     double settleSeconds = 1.0;
+    double refreshHz = 0.0;
 };
 
 struct Sample
 {
     double ownCpu = 0.0; // process minus audio thread, seconds
     double serverCpu = 0.0;
+    double serverWakeUps = 0.0;
     double wall = 0.0;
-    std::map<int, double> threads; // seconds by thread id: a stretch's holds the threads alive all through it
+    double frames = 0.0, pixels = 0.0, rectangles = 0.0; // drawn on the screen
+    std::map<int, ThreadUse> threads; // by thread id: a stretch's holds the threads alive all through it
 };
 
-// CPU seconds of the threads in a closed stretch that are not alive all through the open one.
-double closedOnlyCpu (const Sample& closed, const Sample& open)
+// What the threads in a closed stretch that are not alive all through the open one used.
+ThreadUse closedOnlyUse (const Sample& closed, const Sample& open)
 {
-    auto seconds = 0.0;
-    for (const auto& [tid, cpu] : closed.threads)
+    ThreadUse sum;
+    for (const auto& [tid, use] : closed.threads)
         if (open.threads.count (tid) == 0)
-            seconds += cpu;
-    return seconds;
+        {
+            sum.cpu += use.cpu;
+            sum.wakeUps += use.wakeUps;
+        }
+    return sum;
+}
+
+double totalWakeUps (const Sample& s)
+{
+    auto sum = 0.0;
+    for (const auto& [tid, use] : s.threads)
+        sum += use.wakeUps;
+    return sum;
 }
 
 // Open minus closed, as a share of one core, for the threads alive through both stretches: the message
@@ -259,10 +371,10 @@ std::pair<double, double> persistentThreadsCost (const Sample& closed, const Sam
 {
     const auto messageThread = (int) getpid();
     auto message = 0.0, others = 0.0;
-    for (const auto& [tid, cpu] : open.threads)
+    for (const auto& [tid, use] : open.threads)
         if (const auto before = closed.threads.find (tid); before != closed.threads.end())
             (tid == messageThread ? message : others) +=
-                100.0 * (cpu / open.wall - before->second / closed.wall);
+                100.0 * (use.cpu / open.wall - before->second.cpu / closed.wall);
     return {message, others};
 }
 
@@ -271,11 +383,13 @@ std::pair<double, double> persistentThreadsCost (const Sample& closed, const Sam
 class Session : private juce::Timer
 {
 public:
-    Session (juce::AudioPluginInstance& p, const Settings& s, const AudioThread& a, int server)
+    Session (juce::AudioPluginInstance& p, const Settings& s, const AudioThread& a, int server,
+             const DrawnPixels& d)
         : plugin (p)
         , settings (s)
         , audio (a)
         , xServer (server)
+        , drawn (d)
     {
     }
 
@@ -301,18 +415,32 @@ private:
 
     Sample now() const
     {
-        auto threads = threadCpuSeconds();
+        auto threads = threadUse();
         threads.erase (audio.threadId());
-        return {processCpuSeconds() - audio.cpuSeconds(), otherProcessCpuSeconds (xServer), wallSeconds(),
+        const auto serverStatus = juce::File ("/proc/" + juce::String (xServer) + "/status");
+        return {processCpuSeconds() - audio.cpuSeconds(),
+                otherProcessCpuSeconds (xServer),
+                xServer > 0 ? voluntarySwitches (serverStatus) : -1.0,
+                wallSeconds(),
+                drawn.getFrames(),
+                drawn.getPixels(),
+                drawn.getRectangles(),
                 std::move (threads)};
     }
 
     static Sample since (const Sample& start, const Sample& end)
     {
-        Sample stretch{end.ownCpu - start.ownCpu, end.serverCpu - start.serverCpu, end.wall - start.wall, {}};
-        for (const auto& [tid, cpu] : end.threads)
+        Sample stretch{end.ownCpu - start.ownCpu,
+                       end.serverCpu - start.serverCpu,
+                       end.serverWakeUps - start.serverWakeUps,
+                       end.wall - start.wall,
+                       end.frames - start.frames,
+                       end.pixels - start.pixels,
+                       end.rectangles - start.rectangles,
+                       {}};
+        for (const auto& [tid, use] : end.threads)
             if (const auto before = start.threads.find (tid); before != start.threads.end())
-                stretch.threads[tid] = cpu - before->second;
+                stretch.threads[tid] = {use.cpu - before->second.cpu, use.wakeUps - before->second.wakeUps};
         return stretch;
     }
 
@@ -395,6 +523,7 @@ private:
     const Settings& settings;
     const AudioThread& audio;
     const int xServer;
+    const DrawnPixels& drawn;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     Phase phase = Phase::closedSettling;
     double phaseStart = 0.0;
@@ -407,6 +536,50 @@ double median (std::vector<double> values)
     std::sort (values.begin(), values.end());
     const auto n = values.size();
     return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// Puts the display's first output on a mode of its current size that refreshes at hz, as JUCE reads a
+// display's rate (the mode's dot clock over its total pixels); false if the display can't. The
+// connection stays open: an X server that loses its last client resets its modes.
+bool setDisplayRefresh (double hz)
+{
+    static auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return false;
+    auto done = false;
+    const auto root = DefaultRootWindow (display);
+    if (auto* resources = XRRGetScreenResourcesCurrent (display, root))
+    {
+        if (resources->noutput > 0 && resources->ncrtc > 0)
+        {
+            auto output = resources->outputs[0];
+            const auto crtc = resources->crtcs[0];
+            if (auto* info = XRRGetCrtcInfo (display, resources, crtc))
+            {
+                char name[] = "torvale-window-cost";
+                XRRModeInfo mode{};
+                mode.width = info->width;
+                mode.height = info->height;
+                mode.hTotal = info->width + 160;
+                mode.vTotal = info->height + 40;
+                mode.dotClock = (unsigned long) std::lround (hz * mode.hTotal * mode.vTotal);
+                mode.name = name;
+                mode.nameLength = (unsigned int) std::strlen (name);
+                const auto id = XRRCreateMode (display, root, &mode);
+                XRRAddOutputMode (display, output, id);
+                done = XRRSetCrtcConfig (display, resources, crtc, CurrentTime, info->x, info->y, id,
+                                         info->rotation, &output, 1) == Success;
+                // JUCE reads the modes only on a desktop that names its work area, as window managers do.
+                const long workArea[] = {0, 0, (long) info->width, (long) info->height};
+                XChangeProperty (display, root, XInternAtom (display, "_NET_WORKAREA", False), XA_CARDINAL,
+                                 32, PropModeReplace, reinterpret_cast<const unsigned char*> (workArea), 4);
+                XRRFreeCrtcInfo (info);
+            }
+        }
+        XRRFreeScreenResources (resources);
+    }
+    XSync (display, False);
+    return done;
 }
 
 // The host owns the X error policy; Xlib's default handler would end the process over requests that name
@@ -434,6 +607,8 @@ Settings parse (int argc, char** argv)
             s.measureSeconds = value().getDoubleValue();
         else if (arg == "--settle")
             s.settleSeconds = value().getDoubleValue();
+        else if (arg == "--refresh")
+            s.refreshHz = value().getDoubleValue();
         else if (!arg.startsWith ("-"))
             s.module = arg;
         else
@@ -461,8 +636,17 @@ int main (int argc, char** argv)
     }
     XInitThreads();
     XSetErrorHandler (ignoreXError);
+    if (settings.refreshHz > 0.0 && !setDisplayRefresh (settings.refreshHz))
+    {
+        std::fprintf (stderr, "window-cost: the display takes no mode of %g Hz\n", settings.refreshHz);
+        return 2;
+    }
 
     juce::ScopedJuceInitialiser_GUI juce;
+    // JUCE's windows refresh at the display's rate as JUCE reads it, 100 Hz when it reads none.
+    auto refreshRead = 0.0;
+    if (const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        refreshRead = main->verticalFrequencyHz.value_or (0.0);
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
     format.findAllTypesForFile (types, settings.module);
@@ -486,11 +670,16 @@ int main (int argc, char** argv)
 
     const auto xServer = findXServer();
     std::vector<double> own, server, withoutClosedOnly, closedOnly, messageThread, otherThreads;
+    std::vector<double> framesPerSecond, pixelsPerFrame, rectanglesPerFrame, cpuPerFrame, wakeUps,
+        openWakeUps, serverWakeUps;
     int lateBlocks = 0;
     juce::String windowSize;
+    bool counted = false;
     {
+        DrawnPixels drawn;
+        counted = drawn.isCounting();
         AudioThread audio (*plugin, transport);
-        Session session (*plugin, settings, audio, xServer);
+        Session session (*plugin, settings, audio, xServer, drawn);
         session.run();
         lateBlocks = audio.lateBlocks();
         windowSize = session.windowSize;
@@ -500,12 +689,23 @@ int main (int argc, char** argv)
             const auto& c = session.closed[i];
             const auto& o = session.open[i];
             own.push_back (100.0 * (o.ownCpu / o.wall - c.ownCpu / c.wall));
-            closedOnly.push_back (100.0 * closedOnlyCpu (c, o) / c.wall);
+            const auto closedOnlyThreads = closedOnlyUse (c, o);
+            closedOnly.push_back (100.0 * closedOnlyThreads.cpu / c.wall);
             withoutClosedOnly.push_back (own.back() + closedOnly.back());
             const auto [message, others] = persistentThreadsCost (c, o);
             messageThread.push_back (message);
             otherThreads.push_back (others);
             server.push_back (100.0 * (o.serverCpu / o.wall - c.serverCpu / c.wall));
+            serverWakeUps.push_back (o.serverWakeUps / o.wall - c.serverWakeUps / c.wall);
+
+            // Per frame, from the figure without the closed-only threads: the window's work itself.
+            const auto frames = std::max (1.0, o.frames);
+            framesPerSecond.push_back (o.frames / o.wall);
+            pixelsPerFrame.push_back (o.pixels / frames);
+            rectanglesPerFrame.push_back (o.rectangles / frames);
+            cpuPerFrame.push_back (1.0e4 * withoutClosedOnly.back() * o.wall / frames); // microseconds
+            openWakeUps.push_back (totalWakeUps (o) / o.wall);
+            wakeUps.push_back (openWakeUps.back() - (totalWakeUps (c) - closedOnlyThreads.wakeUps) / c.wall);
         }
     }
 
@@ -513,26 +713,45 @@ int main (int argc, char** argv)
     plugin->setPlayHead (nullptr);
     plugin.reset();
 
-    const auto [ownLow, ownHigh] = std::minmax_element (own.begin(), own.end());
-    std::printf ("JUCE %d.%d.%d, scale %g, window %s, %d rounds of %g s\n", JUCE_MAJOR_VERSION,
+    const auto range = [] (const std::vector<double>& v)
+    {
+        const auto [low, high] = std::minmax_element (v.begin(), v.end());
+        return std::pair (*low, *high);
+    };
+    const auto [ownLow, ownHigh] = range (own);
+    std::printf ("JUCE %d.%d.%d, scale %g, window %s, %d rounds of %g s%s\n", JUCE_MAJOR_VERSION,
                  JUCE_MINOR_VERSION, JUCE_BUILDNUMBER, (double) settings.scale, windowSize.toRawUTF8(),
-                 settings.rounds, settings.measureSeconds);
+                 settings.rounds, settings.measureSeconds,
+                 (refreshRead > 0.0
+                      ? ", display at " + juce::String (refreshRead, 1) + " Hz"
+                      : juce::String (", display reports no refresh rate (JUCE's windows: 100 Hz)"))
+                     .toRawUTF8());
     std::printf ("  window's own cost: median %.2f %% of one core (rounds %.2f to %.2f)\n", median (own),
-                 *ownLow, *ownHigh);
-    const auto [withoutLow, withoutHigh] =
-        std::minmax_element (withoutClosedOnly.begin(), withoutClosedOnly.end());
+                 ownLow, ownHigh);
+    const auto [withoutLow, withoutHigh] = range (withoutClosedOnly);
     std::printf ("  without threads that run only while it is closed: median %.2f %% (rounds %.2f to %.2f); "
                  "those threads: median %.2f %%\n",
-                 median (withoutClosedOnly), *withoutLow, *withoutHigh, median (closedOnly));
+                 median (withoutClosedOnly), withoutLow, withoutHigh, median (closedOnly));
     std::printf (
         "  of which the message thread: median %.2f %%, the other threads (timers): median %.2f %%\n",
         median (messageThread), median (otherThreads));
     if (xServer > 0)
     {
-        const auto [low, high] = std::minmax_element (server.begin(), server.end());
-        std::printf ("  X server (pid %d):  median %.2f %% of one core (rounds %.2f to %.2f)\n", xServer,
-                     median (server), *low, *high);
+        const auto [low, high] = range (server);
+        std::printf ("  X server (pid %d):  median %.2f %% of one core (rounds %.2f to %.2f), %.0f more "
+                     "wake-ups/s\n",
+                     xServer, median (server), low, high, median (serverWakeUps));
     }
+    if (counted)
+    {
+        const auto [low, high] = range (cpuPerFrame);
+        std::printf ("  per frame: %.0f us of CPU (rounds %.0f to %.0f), %.0f pixels drawn in %.1f "
+                     "rectangles, %.1f frames/s (%.2f Mpx/s)\n",
+                     median (cpuPerFrame), low, high, median (pixelsPerFrame), median (rectanglesPerFrame),
+                     median (framesPerSecond), median (pixelsPerFrame) * median (framesPerSecond) * 1.0e-6);
+    }
+    std::printf ("  wake-ups: %.0f/s more with the window open (%.0f/s open, threads but the audio one)\n",
+                 median (wakeUps), median (openWakeUps));
     if (lateBlocks > 0)
         std::printf ("  %d audio blocks started late\n", lateBlocks);
     return 0;

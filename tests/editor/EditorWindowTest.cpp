@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -336,4 +337,58 @@ TEST (EditorWindow, GlowBreathesWithTheSignalFlag)
     w.processor->signalPresent.store (false);
     w.tick();
     EXPECT_FALSE (glow->isBreathing());
+}
+
+// Frames follow the display's refresh once it comes, at the window's own rate of one every 33 ms on any
+// display: the timer only steps them before the first refresh, and again when the refreshes stop.
+TEST (EditorWindow, FramesFollowTheDisplaysRefreshAtTheWindowsRate)
+{
+    struct Case
+    {
+        double hz;
+        double stallMs; // one gap this long in the middle
+    };
+    for (const auto& c :
+         {Case{100.0, 0.0}, Case{60.0, 0.0}, Case{144.0, 0.0}, Case{24.0, 0.0}, Case{60.0, 1000.0}})
+    {
+        SCOPED_TRACE (std::to_string (c.hz) + " Hz, stall " + std::to_string (c.stallMs));
+        OpenWindow w;
+        auto& e = w.window();
+        ASSERT_FALSE (EditorProbe::framesOnRefresh (e));
+
+        // The first refresh takes the frames over from the timer, which then only watches.
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        EditorProbe::displayRefreshed (e, start);
+        EXPECT_TRUE (EditorProbe::framesOnRefresh (e));
+        EXPECT_GT (EditorProbe::getTimerInterval (e), 33);
+        EditorProbe::timerTick (e);
+        EXPECT_TRUE (EditorProbe::framesOnRefresh (e)) << "a display refreshing just now keeps the frames";
+
+        const auto before = EditorProbe::framesStepped (e);
+        const auto period = 1000.0 / c.hz;
+        const auto seconds = 10.0;
+        auto t = start;
+        auto mostInOneRefresh = 0u;
+        for (int i = 1; t < start + seconds * 1000.0 + c.stallMs; ++i)
+        {
+            t = start + i * period + (i * period > seconds * 500.0 ? c.stallMs : 0.0);
+            const auto was = EditorProbe::framesStepped (e);
+            EditorProbe::displayRefreshed (e, t);
+            mostInOneRefresh = std::max (mostInOneRefresh, EditorProbe::framesStepped (e) - was);
+        }
+        const auto frames = (double) (EditorProbe::framesStepped (e) - before);
+        // A stall loses its frames rather than catching them up in a burst.
+        const auto expected = seconds * 1000.0 / 33.0;
+        EXPECT_NEAR (frames, expected, 2.0 + (c.stallMs > 0.0 ? 1.0 : 0.0));
+        EXPECT_LE (mostInOneRefresh, c.hz >= 1000.0 / 33.0 ? 1u : 2u);
+
+        // Refreshes that stop (the last one a second ago) leave the frames to the timer again, at 33 ms.
+        EditorProbe::displayRefreshed (e, juce::Time::getMillisecondCounterHiRes() - 1000.0);
+        EditorProbe::timerTick (e);
+        EXPECT_FALSE (EditorProbe::framesOnRefresh (e));
+        EXPECT_EQ (EditorProbe::getTimerInterval (e), 33);
+        const auto stepped = EditorProbe::framesStepped (e);
+        EditorProbe::timerTick (e);
+        EXPECT_EQ (EditorProbe::framesStepped (e), stepped + 1);
+    }
 }

@@ -184,3 +184,88 @@ TEST (GlowChange, CopiesOnlyTheGivenPixels)
                        area.containsPoint ({x, y}) ? from.getPixelAt (x, y).getARGB() : 0u)
                 << x << ", " << y;
 }
+
+// Joined for a repaint, the rectangles still cover every pixel they covered and never overlap; two are
+// joined only where their box adds no more pixels than a rectangle costs, and bands of a changed ring
+// come out as far fewer rectangles.
+TEST (GlowChange, JoinsRectanglesWhereTheBoxCostsLessThanARectangle)
+{
+    const auto pixels = [] (const juce::RectangleList<int>& list)
+    {
+        long n = 0;
+        for (const auto& r : list)
+            n += (long) r.getWidth() * r.getHeight();
+        return n;
+    };
+    const auto check = [&] (const juce::RectangleList<int>& pieces, const juce::RectangleList<int>& joined)
+    {
+        auto missing = pieces;
+        missing.subtract (joined);
+        EXPECT_TRUE (missing.isEmpty()) << "lost " << describe (missing);
+        auto merged = joined;
+        merged.consolidate();
+        EXPECT_EQ (pixels (joined), pixels (merged)) << "overlap in " << describe (joined);
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<juce::Rectangle<int>> pieces;
+        int cost;
+        std::vector<juce::Rectangle<int>> expected;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 100, {}},
+        {"stacked bands of one span", {{0, 0, 10, 4}, {0, 4, 10, 4}}, 0, {{0, 0, 10, 8}}},
+        {"a box that adds fewer pixels than a rectangle costs",
+         {{0, 0, 10, 4}, {0, 4, 12, 4}},
+         8,
+         {{0, 0, 12, 8}}},
+        {"a box that adds more", {{0, 0, 10, 4}, {0, 4, 12, 4}}, 7, {{0, 0, 10, 4}, {0, 4, 12, 4}}},
+        {"far apart", {{0, 0, 4, 4}, {100, 100, 4, 4}}, 100, {{0, 0, 4, 4}, {100, 100, 4, 4}}},
+        {"a box over a third takes it in", {{0, 0, 4, 4}, {6, 0, 4, 4}, {4, 0, 2, 4}}, 8, {{0, 0, 10, 4}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::RectangleList<int> pieces;
+        for (const auto& r : c.pieces)
+            pieces.addWithoutMerging (r);
+        const auto joined = joinForRepaint (pieces, c.cost);
+        check (pieces, joined);
+        juce::RectangleList<int> expected;
+        for (const auto& r : c.expected)
+            expected.addWithoutMerging (r);
+        auto extra = joined;
+        extra.subtract (expected);
+        auto missing = expected;
+        missing.subtract (joined);
+        EXPECT_TRUE (extra.isEmpty() && missing.isEmpty() &&
+                     joined.getNumRectangles() == expected.getNumRectangles())
+            << "joined " << describe (joined);
+    }
+
+    // Overlapping input (a repaint may name a pixel twice) still comes out without overlaps, at any cost.
+    juce::RectangleList<int> overlapping;
+    overlapping.addWithoutMerging ({0, 0, 10, 10});
+    overlapping.addWithoutMerging ({5, 5, 10, 10});
+    overlapping.addWithoutMerging ({40, 0, 3, 3});
+    check (overlapping, joinForRepaint (overlapping, 0));
+
+    // A ring round a panel, changed all over as a breathing glow changes it, in 16-row bands of each of its
+    // four sides: one rectangle a side, and not a pixel more than the bands.
+    const juce::Image before (juce::Image::ARGB, 400, 400, true, juce::SoftwareImageType());
+    auto after = before.createCopy();
+    after.clear (after.getBounds(), juce::Colours::white);
+    after.clear ({40, 40, 320, 320});
+    juce::RectangleList<int> ring;
+    for (const auto& r : {juce::Rectangle<int> (0, 0, 400, 40), juce::Rectangle<int> (0, 40, 40, 320),
+                          juce::Rectangle<int> (360, 40, 40, 320), juce::Rectangle<int> (0, 360, 400, 40)})
+        ring.addWithoutMerging (r);
+    const auto bands = findChangedPixels (before, after, ring, 16);
+    ASSERT_GT (bands.getNumRectangles(), 40);
+    const auto joined = joinForRepaint (bands, 2048);
+    check (bands, joined);
+    EXPECT_EQ (joined.getNumRectangles(), 4) << describe (joined);
+    EXPECT_EQ (pixels (joined), pixels (bands)) << describe (joined);
+}

@@ -723,7 +723,8 @@ TEST (GlowOverlay, AtAWholeScaleItIsTheWindowSizedPictureMagnified)
 // A screen repainted only where the ticks ask, at the display's scale, as the window system would: each
 // area cleared, then painted under a clip of the areas. Whatever happens between ticks (a paint of another
 // part of the window, a window that stops painting for a while, a new position, the glow going), it must
-// show what painting the whole overlay shows. At whole scales the ticks repaint less than the glow's area.
+// show what painting the whole overlay shows. At whole scales the ticks' repaints cost less than the glow's
+// area piece by piece, in far fewer rectangles.
 TEST (GlowOverlay, AScreenRepaintedWhereTicksAskShowsTheWholeGlow)
 {
     struct Scale
@@ -792,7 +793,12 @@ TEST (GlowOverlay, AScreenRepaintedWhereTicksAskShowsTheWholeGlow)
         }();
         ASSERT_GT (glowPixels, 0);
 
-        long repainted = 0, ticksWithRepaints = 0;
+        // What a repaint costs the display path: its pixels, and for each rectangle as many again as the
+        // overlay reckons one costs.
+        const auto rectangleCost = (double) GlowOverlay::repaintRectangleCost / (scale * scale);
+        const auto glowAreaCost =
+            (double) glowPixels + rectangleCost * watched.getGlowArea().getNumRectangles();
+        long repainted = 0, ticksWithRepaints = 0, rectangles = 0;
         juce::RectangleList<int> pending;
         for (int t = 1; t < 260; ++t)
         {
@@ -827,6 +833,7 @@ TEST (GlowOverlay, AScreenRepaintedWhereTicksAskShowsTheWholeGlow)
 
             for (const auto& r : areas)
                 repainted += (long) r.getWidth() * r.getHeight();
+            rectangles += areas.getNumRectangles();
             ticksWithRepaints += areas.isEmpty() ? 0 : 1;
             if (!areas.isEmpty())
                 paintOnScreen (areas);
@@ -835,9 +842,16 @@ TEST (GlowOverlay, AScreenRepaintedWhereTicksAskShowsTheWholeGlow)
 
         ASSERT_GT (ticksWithRepaints, 100);
         const auto share = (double) repainted / (double) (ticksWithRepaints * glowPixels);
+        const auto costShare = ((double) repainted + rectangleCost * (double) rectangles) /
+                               ((double) ticksWithRepaints * glowAreaCost);
         if (each.repaintsLess)
-            EXPECT_LT (share, 0.95);
+        {
+            EXPECT_LT (costShare, 0.95);
+            EXPECT_LT (rectangles, ticksWithRepaints * watched.getGlowArea().getNumRectangles() / 3);
+        }
         else
+        {
             EXPECT_GT (share, 0.99);
+        }
     }
 }
