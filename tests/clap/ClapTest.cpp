@@ -251,7 +251,7 @@ TEST_F (Clap, AudioEqualsTheVst3ModuleSampleForSample)
     }
 }
 
-TEST_F (Clap, StateIsTheProcessorBlockByteForByteAndMovesToASecondInstance)
+TEST_F (Clap, StateIsTheProcessorBlockByteForByteAndMovesToASecondInstanceAsNoEditOfItsOwn)
 {
     const auto block = processorStateBlock (-45.0f, 12.0f, 260.0f);
     Plugin first (module, host);
@@ -265,11 +265,24 @@ TEST_F (Clap, StateIsTheProcessorBlockByteForByteAndMovesToASecondInstance)
     EXPECT_EQ (*saved, vst3ProcessorBlock (block));
 
     Plugin second (module, host);
+    const int dirtyBefore = host.stateMarkedDirty;
     ASSERT_TRUE (second.loadState (*saved));
     EXPECT_NEAR (second.value ("Threshold"), -45.0, 1.0e-4);
     EXPECT_NEAR (second.value ("Attack"), 12.0, 1.0e-4);
     EXPECT_NEAR (second.value ("Release"), 260.0, 1.0e-4);
     EXPECT_EQ (second.saveState(), saved);
+
+    // The host asked for the state and reads its values itself. Reported back as output events or
+    // as a dirty state, the load would look like an edit in the plug-in: a session would be marked
+    // modified as soon as it opens. The same while audio runs, and in the blocks after the load.
+    const auto input = gateWorkout (2, 48000.0);
+    EXPECT_TRUE (second.flushOut().empty());
+    second.run (input, 48000.0, {256});
+    ASSERT_TRUE (second.loadState (processorStateBlock (-30.0f, 1.0f, 10.0f)));
+    second.run (input, 48000.0, {256});
+    EXPECT_NEAR (second.value ("Threshold"), -30.0, 1.0e-4);
+    EXPECT_TRUE (second.flushOut().empty());
+    EXPECT_EQ (host.stateMarkedDirty, dirtyBefore);
 }
 
 TEST_F (Clap, DamagedOrForeignStateFailsTheLoadAndChangesNothing)
