@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <unistd.h>
-
 namespace
 {
 const char* const parameterNames[] = {"Threshold", "Attack", "Release"};
@@ -72,16 +70,9 @@ TEST (Lv2FactoryPresets, Lv2infoListsEachBesideTheFrameworksPresetUnderItsUri)
 class JuceHostedLv2Presets : public ::testing::Test
 {
 protected:
-    // The framework's host reads ~/.lv2 when it is made: a home of the test's own holds the bundle.
     void SetUp() override
     {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("torvale-lv2-presets-" + juce::String (getpid()), "", false);
-        ASSERT_TRUE (home.getChildFile (".lv2").createDirectory());
-        ASSERT_TRUE (juce::File (lv2bundle::bundlePath())
-                         .createSymbolicLink (home.getChildFile (".lv2/TORVALE.lv2"), false));
-        previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        ASSERT_TRUE (home.isReady());
         format = std::make_unique<juce::LV2PluginFormat>();
         format->findAllTypesForFile (types, lv2bundle::uri);
         ASSERT_EQ (types.size(), 1);
@@ -91,12 +82,9 @@ protected:
     {
         types.clear();
         format.reset();
-        setenv ("HOME", previousHome.toRawUTF8(), 1);
-        home.deleteRecursively (false);
     }
 
-    juce::File home;
-    juce::String previousHome;
+    lv2bundle::ScopedLv2Home home;
     std::unique_ptr<juce::LV2PluginFormat> format;
     juce::OwnedArray<juce::PluginDescription> types;
 };

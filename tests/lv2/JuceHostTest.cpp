@@ -13,7 +13,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <X11/Xlib.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -79,15 +78,7 @@ protected:
     // own, whose ~/.lv2 holds the built bundle as after the quick-start, is where it finds the plug-in.
     void SetUp() override
     {
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("torvale-lv2-home-" + juce::String (getpid()), "", false);
-        ASSERT_TRUE (home.getChildFile (".lv2").createDirectory());
-        ASSERT_TRUE (
-            juce::File (lv2bundle::bundlePath())
-                .createSymbolicLink (home.getChildFile (".lv2").getChildFile ("TORVALE.lv2"), false));
-        previousHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
+        ASSERT_TRUE (home.isReady());
         format = std::make_unique<juce::LV2PluginFormat>();
         format->findAllTypesForFile (types, lv2bundle::uri);
         ASSERT_EQ (types.size(), 1);
@@ -97,8 +88,6 @@ protected:
     {
         types.clear();
         format.reset();
-        setenv ("HOME", previousHome.toRawUTF8(), 1);
-        home.deleteRecursively (false); // the link goes, not the bundle it points to
     }
 
     std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 44100.0,
@@ -160,8 +149,7 @@ protected:
         return block;
     }
 
-    juce::File home;
-    juce::String previousHome;
+    lv2bundle::ScopedLv2Home home;
     std::unique_ptr<juce::LV2PluginFormat> format;
     juce::OwnedArray<juce::PluginDescription> types;
 };

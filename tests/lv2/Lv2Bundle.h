@@ -24,4 +24,22 @@ public:
 private:
     std::optional<std::string> previous;
 };
+
+// A home of its own whose ~/.lv2 holds the built bundle, as after the quick start, for as long as the
+// object lives: the framework's LV2 hosting reads ~/.lv2 and the system folders, not LV2_PATH.
+class ScopedLv2Home
+{
+public:
+    ScopedLv2Home();
+    ~ScopedLv2Home();
+    ScopedLv2Home (const ScopedLv2Home&) = delete;
+    ScopedLv2Home& operator= (const ScopedLv2Home&) = delete;
+
+    bool isReady() const { return ready; }
+
+private:
+    std::string folder;
+    std::optional<std::string> previous;
+    bool ready = false;
+};
 } // namespace lv2bundle
