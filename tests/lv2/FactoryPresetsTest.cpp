@@ -3,6 +3,7 @@
 // restores it through lilv into the module.
 
 #include "ExpectedPresets.h"
+#include "JuceHostedBundle.h"
 #include "Lv2Bundle.h"
 #include "ReferenceRun.h"
 #include "StateBlocks.h"
@@ -67,26 +68,8 @@ TEST (Lv2FactoryPresets, Lv2infoListsEachBesideTheFrameworksPresetUnderItsUri)
             << preset.lv2Slug;
 }
 
-class JuceHostedLv2Presets : public ::testing::Test
+class JuceHostedLv2Presets : public JuceHostedBundle
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE (home.isReady());
-        format = std::make_unique<juce::LV2PluginFormat>();
-        format->findAllTypesForFile (types, lv2bundle::uri);
-        ASSERT_EQ (types.size(), 1);
-    }
-
-    void TearDown() override
-    {
-        types.clear();
-        format.reset();
-    }
-
-    lv2bundle::ScopedLv2Home home;
-    std::unique_ptr<juce::LV2PluginFormat> format;
-    juce::OwnedArray<juce::PluginDescription> types;
 };
 } // namespace
 

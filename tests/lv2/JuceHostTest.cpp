@@ -1,6 +1,7 @@
 // The built bundle loaded through the framework's own LV2 hosting, the way JUCE-based hosts load it:
 // a second copy of the framework, inside the module, next to the one in this test.
 
+#include "JuceHostedBundle.h"
 #include "Lv2Bundle.h"
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
@@ -70,26 +71,9 @@ std::string lv2StateHolding (const std::vector<char>& block)
     return lv2State (lv2bundle::uri, "StateString", "\"" + memory.toBase64Encoding().toStdString() + "\"");
 }
 
-class JuceHostedLv2 : public ::testing::Test
+class JuceHostedLv2 : public JuceHostedBundle
 {
 protected:
-    // The framework's host reads the user's ~/.lv2 and the system folders when it is made (loading
-    // another path into the same world later leaks inside its copy of lilv): a home of the test's
-    // own, whose ~/.lv2 holds the built bundle as after the quick-start, is where it finds the plug-in.
-    void SetUp() override
-    {
-        ASSERT_TRUE (home.isReady());
-        format = std::make_unique<juce::LV2PluginFormat>();
-        format->findAllTypesForFile (types, lv2bundle::uri);
-        ASSERT_EQ (types.size(), 1);
-    }
-
-    void TearDown() override
-    {
-        types.clear();
-        format.reset();
-    }
-
     std::unique_ptr<juce::AudioPluginInstance> createInstance (double sampleRate = 44100.0,
                                                                int blockSize = 512)
     {
@@ -148,10 +132,6 @@ protected:
         instance.getStateInformation (block);
         return block;
     }
-
-    lv2bundle::ScopedLv2Home home;
-    std::unique_ptr<juce::LV2PluginFormat> format;
-    juce::OwnedArray<juce::PluginDescription> types;
 };
 } // namespace
 
