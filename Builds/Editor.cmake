@@ -12,3 +12,5 @@ endif()
 set(TORVALE_CATALOGUE_URL "${TORVALE_COMPANY_WEBSITE}/all-plugins")
 
 target_compile_definitions(TORVALE PUBLIC "TORVALE_CATALOGUE_URL=\"${TORVALE_CATALOGUE_URL}\"")
+
+include("${CMAKE_CURRENT_LIST_DIR}/Windowing.cmake")

@@ -13,8 +13,9 @@
 //
 //   torvale-window-cost [--scale S] [--rounds N] [--seconds T] [--settle T] [--refresh HZ] [module.vst3]
 //
-// --refresh gives the display a mode of that refresh rate first (Xvfb's own reports none, and JUCE's
-// windows then refresh at 100 Hz), as a real display of that rate would report it.
+// --refresh gives the display a mode of that refresh rate first (Xvfb's own reports none, and the host's
+// windows then refresh at the framework's 100 Hz, the plug-in's at its own rate), as a real display of that
+// rate would report it.
 //
 // Run it under xvfb-run with a screen large enough for the scaled window (bench/window-cost.sh does).
 #include "CloseAfterPluginFds.h"
@@ -643,7 +644,8 @@ int main (int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
-    // JUCE's windows refresh at the display's rate as JUCE reads it, 100 Hz when it reads none.
+    // JUCE's windows refresh at the display's rate as JUCE reads it; when it reads none, this host's at
+    // the framework's 100 Hz and the plug-in's at the rate its build chose.
     auto refreshRead = 0.0;
     if (const auto* main = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         refreshRead = main->verticalFrequencyHz.value_or (0.0);
@@ -724,7 +726,7 @@ int main (int argc, char** argv)
                  settings.rounds, settings.measureSeconds,
                  (refreshRead > 0.0
                       ? ", display at " + juce::String (refreshRead, 1) + " Hz"
-                      : juce::String (", display reports no refresh rate (JUCE's windows: 100 Hz)"))
+                      : juce::String (", display reports no refresh rate (the host's windows: 100 Hz)"))
                      .toRawUTF8());
     std::printf ("  window's own cost: median %.2f %% of one core (rounds %.2f to %.2f)\n", median (own),
                  ownLow, ownHigh);
