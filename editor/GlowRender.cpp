@@ -1,5 +1,6 @@
 #include "GlowRender.h"
 
+#include "GlowChange.h"
 #include "GlowFeatherMask.h"
 
 #include <cstring>
@@ -214,9 +215,10 @@ void renderGlowImage (juce::Image& buffer, const GlowConfig& config, float pulse
     }
 }
 
-void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
-                           float centreX, float centreY, const juce::Image& factors, bool applyFactors,
-                           const juce::RectangleList<int>* area)
+template <typename Rows>
+void GlowRenderer::renderRows (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
+                               float centreX, float centreY, const juce::Image& factors, bool applyFactors,
+                               Rows&& rows)
 {
     if (!buffer.isValid() || buffer.getFormat() != juce::Image::ARGB)
         return;
@@ -249,7 +251,7 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
         factorData.emplace (factors, juce::Image::BitmapData::readOnly);
 
     const auto* unpremultiplyTable = getGlowUnpremultiplyTable();
-    const juce::Image::BitmapData out (buffer, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData out (buffer, juce::Image::BitmapData::readWrite);
     jassert (out.pixelStride == (int) sizeof (juce::PixelARGB));
 
     const GlowLine line{pulseColours.getData(), ambientColours.getData(), unpremultiplyTable,
@@ -257,9 +259,8 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
     // Where the ambient glow's indices are its last entry and that entry is clear, it changes nothing.
     const auto ambientClearBeyond =
         withAmbient && ambientColours[ambientIndices.getLastEntry()].getNativeARGB() == 0;
-    const auto renderRun = [&] (int y, int firstX, int endX)
+    const auto renderRow = [&] (juce::uint32* dest, int y, int firstX, int endX)
     {
-        auto* dest = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
         const auto* factor = useFactors ? factorData->getLinePointer (y) : nullptr;
         const auto* pulseLine = withPulse ? pulseIndices.getLine (y) : nullptr;
         const auto* ambientLine = withAmbient ? ambientIndices.getLine (y) : nullptr;
@@ -280,17 +281,77 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
             line.render<false, false> (dest, factor, pulseLine, ambientLine, firstX, endX, 0, 0);
     };
 
-    if (area == nullptr)
-    {
-        for (int y = 0; y < height; ++y)
-            renderRun (y, 0, width);
-        return;
-    }
+    rows (renderRow, out);
+}
 
-    for (const auto& r : *area)
+void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
+                           float centreX, float centreY, const juce::Image& factors, bool applyFactors,
+                           const juce::RectangleList<int>* area)
+{
+    renderRows (buffer, config, pulse, ambient, centreX, centreY, factors, applyFactors,
+                [&] (const auto& renderRow, const juce::Image::BitmapData& out)
+                {
+                    const auto line = [&out] (int y)
+                    { return reinterpret_cast<juce::uint32*> (out.getLinePointer (y)); };
+
+                    if (area == nullptr)
+                    {
+                        for (int y = 0; y < out.height; ++y)
+                            renderRow (line (y), y, 0, out.width);
+                        return;
+                    }
+
+                    for (const auto& r : *area)
+                    {
+                        const auto clipped = r.getIntersection ({out.width, out.height});
+                        for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+                            renderRow (line (y), y, clipped.getX(), clipped.getRight());
+                    }
+                });
+}
+
+void GlowRenderer::renderChanges (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
+                                  float centreX, float centreY, const juce::Image& factors,
+                                  const juce::RectangleList<int>& area, int bandHeight,
+                                  juce::RectangleList<int>& changed)
+{
+    if (!buffer.isValid())
+        return;
+
+    if (rowPixelsSize < buffer.getWidth())
     {
-        const auto clipped = r.getIntersection (buffer.getBounds());
-        for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
-            renderRun (y, clipped.getX(), clipped.getRight());
+        rowPixels.allocate ((size_t) buffer.getWidth(), false);
+        rowPixelsSize = buffer.getWidth();
     }
+    bandHeight = juce::jmax (1, bandHeight);
+
+    renderRows (buffer, config, pulse, ambient, centreX, centreY, factors, true,
+                [&] (const auto& renderRow, const juce::Image::BitmapData& out)
+                {
+                    auto* fresh = rowPixels.getData();
+                    for (const auto& r : area)
+                    {
+                        const auto clipped = r.getIntersection ({out.width, out.height});
+                        const auto x0 = clipped.getX(), x1 = clipped.getRight();
+                        for (int y = clipped.getY(); y < clipped.getBottom(); y += bandHeight)
+                        {
+                            const auto bottom = juce::jmin (y + bandHeight, clipped.getBottom());
+                            auto first = x1, last = x0;
+                            for (int row = y; row < bottom; ++row)
+                            {
+                                auto* dest = reinterpret_cast<juce::uint32*> (out.getLinePointer (row));
+                                renderRow (fresh, row, x0, x1);
+                                const auto [from, to] = findChangedColumns (fresh, dest, x0, x1);
+                                if (to <= from)
+                                    continue;
+                                std::memcpy (dest + from, fresh + from,
+                                             (size_t) (to - from) * sizeof (juce::uint32));
+                                first = juce::jmin (first, from);
+                                last = juce::jmax (last, to);
+                            }
+                            if (last > first)
+                                changed.addWithoutMerging ({first, y, last - first, bottom - y});
+                        }
+                    }
+                });
 }
