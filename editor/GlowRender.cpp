@@ -2,6 +2,7 @@
 
 #include "GlowChange.h"
 #include "GlowFeatherMask.h"
+#include "GlowWideRows.h"
 
 #include <cstring>
 #include <optional>
@@ -259,7 +260,17 @@ void GlowRenderer::renderRows (juce::Image& buffer, const GlowConfig& config, fl
     // Where the ambient glow's indices are its last entry and that entry is clear, it changes nothing.
     const auto ambientClearBeyond =
         withAmbient && ambientColours[ambientIndices.getLastEntry()].getNativeARGB() == 0;
-    const auto renderRow = [&] (juce::uint32* dest, int y, int firstX, int endX)
+    if (rowPixelsSize < width)
+    {
+        rowPixels.allocate ((size_t) width, false);
+        rowPixelsSize = width;
+    }
+    auto* const scratch = rowPixels.getData();
+    const GlowWideRow wide{withPulse ? pulseColours.getData() : nullptr,
+                           withAmbient ? ambientColours.getData() : nullptr, applyFactors && useFactors};
+    const auto wideRows = canUseWideGlowRows();
+
+    const auto renderRow = [&] (juce::uint32* dest, int y, int firstX, int endX, GlowRowChange* change)
     {
         const auto* factor = useFactors ? factorData->getLinePointer (y) : nullptr;
         const auto* pulseLine = withPulse ? pulseIndices.getLine (y) : nullptr;
@@ -269,16 +280,34 @@ void GlowRenderer::renderRows (juce::Image& buffer, const GlowConfig& config, fl
                                                 : withAmbient      ? std::pair (0, width)
                                                                    : std::pair (0, 0);
 
+        // Eight at a time as far as the processor can; what is left of the row, one at a time, into the
+        // scratch row first when it is to be compared.
+        if (wideRows)
+            firstX = renderWideGlowRow (wide, dest, factor, pulseLine, ambientLine, firstX, endX,
+                                        ambientFirst, ambientEnd, change);
+        if (firstX >= endX)
+            return;
+
+        auto* const into = change != nullptr ? scratch : dest;
         if (withPulse && withAmbient)
-            line.render<true, true> (dest, factor, pulseLine, ambientLine, firstX, endX, ambientFirst,
+            line.render<true, true> (into, factor, pulseLine, ambientLine, firstX, endX, ambientFirst,
                                      ambientEnd);
         else if (withPulse)
-            line.render<true, false> (dest, factor, pulseLine, ambientLine, firstX, endX, 0, 0);
+            line.render<true, false> (into, factor, pulseLine, ambientLine, firstX, endX, 0, 0);
         else if (withAmbient)
-            line.render<false, true> (dest, factor, pulseLine, ambientLine, firstX, endX, ambientFirst,
+            line.render<false, true> (into, factor, pulseLine, ambientLine, firstX, endX, ambientFirst,
                                       ambientEnd);
         else
-            line.render<false, false> (dest, factor, pulseLine, ambientLine, firstX, endX, 0, 0);
+            line.render<false, false> (into, factor, pulseLine, ambientLine, firstX, endX, 0, 0);
+
+        if (change == nullptr)
+            return;
+        const auto [from, to] = findChangedColumns (scratch, dest, firstX, endX);
+        if (to <= from)
+            return;
+        std::memcpy (dest + from, scratch + from, (size_t) (to - from) * sizeof (juce::uint32));
+        change->first = juce::jmin (change->first, from);
+        change->last = juce::jmax (change->last, to);
     };
 
     rows (renderRow, out);
@@ -297,7 +326,7 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
                     if (area == nullptr)
                     {
                         for (int y = 0; y < out.height; ++y)
-                            renderRow (line (y), y, 0, out.width);
+                            renderRow (line (y), y, 0, out.width, nullptr);
                         return;
                     }
 
@@ -305,7 +334,7 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
                     {
                         const auto clipped = r.getIntersection ({out.width, out.height});
                         for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
-                            renderRow (line (y), y, clipped.getX(), clipped.getRight());
+                            renderRow (line (y), y, clipped.getX(), clipped.getRight(), nullptr);
                     }
                 });
 }
@@ -315,43 +344,25 @@ void GlowRenderer::renderChanges (juce::Image& buffer, const GlowConfig& config,
                                   const juce::RectangleList<int>& area, int bandHeight,
                                   juce::RectangleList<int>& changed)
 {
-    if (!buffer.isValid())
-        return;
-
-    if (rowPixelsSize < buffer.getWidth())
-    {
-        rowPixels.allocate ((size_t) buffer.getWidth(), false);
-        rowPixelsSize = buffer.getWidth();
-    }
     bandHeight = juce::jmax (1, bandHeight);
-
-    renderRows (buffer, config, pulse, ambient, centreX, centreY, factors, true,
-                [&] (const auto& renderRow, const juce::Image::BitmapData& out)
+    renderRows (
+        buffer, config, pulse, ambient, centreX, centreY, factors, true,
+        [&] (const auto& renderRow, const juce::Image::BitmapData& out)
+        {
+            for (const auto& r : area)
+            {
+                const auto clipped = r.getIntersection ({out.width, out.height});
+                const auto x0 = clipped.getX(), x1 = clipped.getRight();
+                for (int y = clipped.getY(); y < clipped.getBottom(); y += bandHeight)
                 {
-                    auto* fresh = rowPixels.getData();
-                    for (const auto& r : area)
-                    {
-                        const auto clipped = r.getIntersection ({out.width, out.height});
-                        const auto x0 = clipped.getX(), x1 = clipped.getRight();
-                        for (int y = clipped.getY(); y < clipped.getBottom(); y += bandHeight)
-                        {
-                            const auto bottom = juce::jmin (y + bandHeight, clipped.getBottom());
-                            auto first = x1, last = x0;
-                            for (int row = y; row < bottom; ++row)
-                            {
-                                auto* dest = reinterpret_cast<juce::uint32*> (out.getLinePointer (row));
-                                renderRow (fresh, row, x0, x1);
-                                const auto [from, to] = findChangedColumns (fresh, dest, x0, x1);
-                                if (to <= from)
-                                    continue;
-                                std::memcpy (dest + from, fresh + from,
-                                             (size_t) (to - from) * sizeof (juce::uint32));
-                                first = juce::jmin (first, from);
-                                last = juce::jmax (last, to);
-                            }
-                            if (last > first)
-                                changed.addWithoutMerging ({first, y, last - first, bottom - y});
-                        }
-                    }
-                });
+                    const auto bottom = juce::jmin (y + bandHeight, clipped.getBottom());
+                    GlowRowChange band{x1, x0};
+                    for (int row = y; row < bottom; ++row)
+                        renderRow (reinterpret_cast<juce::uint32*> (out.getLinePointer (row)), row, x0, x1,
+                                   &band);
+                    if (band.last > band.first)
+                        changed.addWithoutMerging ({band.first, y, band.last - band.first, bottom - y});
+                }
+            }
+        });
 }

@@ -56,15 +56,17 @@ public:
                         const juce::RectangleList<int>& area, int bandHeight,
                         juce::RectangleList<int>& changed);
 
-    // Sets up the frame's tables and calls rows (renderRow, out): renderRow (dest, y, firstX, endX) renders
-    // columns [firstX, endX) of row y into dest, indexed by column; out is the buffer's pixel data.
+    // Sets up the frame's tables and calls rows (renderRow, out): renderRow (dest, y, firstX, endX, change)
+    // renders columns [firstX, endX) of row y into dest, indexed by column, and with a change (a
+    // GlowRowChange*) writes only the pixels that differ and widens it over them; out is the buffer's
+    // pixel data.
     template <typename Rows>
     void renderRows (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient, float centreX,
                      float centreY, const juce::Image& factors, bool applyFactors, Rows&& rows);
 
     GlowGradientIndexMap pulseIndices, ambientIndices;
     juce::HeapBlock<juce::PixelARGB> pulseColours, ambientColours;
-    // One row of a frame being compared with the last before it goes into the buffer.
+    // What is rendered one pixel at a time of a row that is compared with the last before it goes in.
     juce::HeapBlock<juce::uint32> rowPixels;
     int rowPixelsSize = 0;
 };
