@@ -115,9 +115,18 @@ wideRow (const GlowWideRow& row, juce::uint32* dest, const juce::uint8* factor, 
     const auto* const ambientTable = row.ambientTable;
     const auto applyFactors = row.applyFactors;
 
+    // A row's last group may overlap the one before: its pixels come out the same again, so compared
+    // with what that group stored they count as unchanged.
     auto x = from;
-    for (; x + 8 <= to; x += 8)
+    for (; x < to; x += 8)
     {
+        if (x + 8 > to)
+        {
+            if (to - from < 8)
+                break;
+            x = to - 8;
+        }
+
         juce::uint64 factors = kept;
         if (factor != nullptr)
             std::memcpy (&factors, factor + x, sizeof (factors));
@@ -155,7 +164,7 @@ wideRow (const GlowWideRow& row, juce::uint32* dest, const juce::uint8* factor, 
         }
         put<compare> (dest, x, pixels, change);
     }
-    return x;
+    return juce::jmin (x, to);
 }
 #endif
 } // namespace

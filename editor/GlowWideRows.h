@@ -22,10 +22,10 @@ struct GlowRowChange
 
 bool canUseWideGlowRows() noexcept;
 
-// Renders whole groups of eight from from on, as many as fit before to, and returns where it stopped:
-// the rest of the row is left to the caller. Outside [ambientFirst, ambientEnd) the ambient entries must
-// be clear (or the bounds cover the row). With a change, the columns whose pixels differ from the ones
-// they replace widen it.
+// Renders columns [from, to) in groups of eight and returns to, or, for fewer than eight columns,
+// renders nothing and returns from, leaving them to the caller. Outside [ambientFirst, ambientEnd) the
+// ambient entries must be clear (or the bounds cover the row). With a change, the columns whose pixels differ
+// from the ones they replace widen it.
 int renderWideGlowRow (const GlowWideRow&, juce::uint32* dest, const juce::uint8* factor,
                        const juce::uint16* pulseLine, const juce::uint16* ambientLine, int from, int to,
                        int ambientFirst, int ambientEnd, GlowRowChange* change = nullptr) noexcept;

@@ -90,7 +90,9 @@ TEST (GlowWideRows, RenderBlendAndReportChangesAsOnePixelAtATime)
         const auto parts = trial % 4;
         const GlowWideRow row{(parts & 1) != 0 ? pulse.data() : nullptr,
                               (parts & 2) != 0 ? ambient.data() : nullptr, trial % 7 != 0};
-        const auto from = random.nextInt (20), to = width - random.nextInt (20);
+        // Rows of any length, some too short for a group of eight.
+        const auto from = random.nextInt (20);
+        const auto to = trial % 9 == 0 ? from + random.nextInt (12) : width - random.nextInt (20);
         const auto ambientFirst = random.nextInt (width), ambientEnd = ambientFirst + random.nextInt (width);
 
         std::vector<juce::uint16> pulseLine (width), ambientLine (width);
@@ -120,14 +122,14 @@ TEST (GlowWideRows, RenderBlendAndReportChangesAsOnePixelAtATime)
         std::vector<int> differing;
         for (int n = random.nextInt (4); n > 0; --n)
         {
-            differing.push_back (from + random.nextInt (to - from));
+            differing.push_back (from + random.nextInt (juce::jmax (1, to - from)));
             dest[(size_t) differing.back()] ^= 1u << random.nextInt (32);
         }
 
         GlowRowChange change{to, from};
         const auto end = renderWideGlowRow (row, dest.data(), factor, pulseLine.data(), ambientLine.data(),
                                             from, to, ambientFirst, ambientEnd, &change);
-        ASSERT_EQ (end, from + (to - from) / 8 * 8);
+        ASSERT_EQ (end, to - from >= 8 ? to : from);
         for (int x = from; x < end; ++x)
             ASSERT_EQ (dest[(size_t) x], expected[(size_t) x]) << x;
 
