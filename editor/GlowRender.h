@@ -56,6 +56,7 @@ public:
                         const juce::RectangleList<int>& area, int bandHeight,
                         juce::RectangleList<int>& changed);
 
+private:
     // Sets up the frame's tables and calls rows (renderRow, out): renderRow (dest, y, firstX, endX, change)
     // renders columns [firstX, endX) of row y into dest, indexed by column, and with a change (a
     // GlowRowChange*) writes only the pixels that differ and widens it over them; out is the buffer's
