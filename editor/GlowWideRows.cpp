@@ -83,7 +83,7 @@ __attribute__ ((target ("avx2"))) inline __m256i loadEntries (const juce::PixelA
 // Stores eight pixels at x; with a change to keep, first compares them with the ones they replace.
 template <bool compare>
 __attribute__ ((target ("avx2"))) inline void put (juce::uint32* dest, int x, __m256i pixels,
-                                                   GlowRowChange* change) noexcept
+                                                   GlowRowChange& change) noexcept
 {
     auto* at = reinterpret_cast<__m256i*> (dest + x);
     if constexpr (compare)
@@ -93,8 +93,8 @@ __attribute__ ((target ("avx2"))) inline void put (juce::uint32* dest, int x, __
         if (same == 0xffffffffu)
             return;
         const auto differ = ~same;
-        change->first = juce::jmin (change->first, x + (__builtin_ctz (differ) >> 2));
-        change->last = juce::jmax (change->last, x + ((31 - __builtin_clz (differ)) >> 2) + 1);
+        change.first = juce::jmin (change.first, x + (__builtin_ctz (differ) >> 2));
+        change.last = juce::jmax (change.last, x + ((31 - __builtin_clz (differ)) >> 2) + 1);
     }
     _mm256_storeu_si256 (at, pixels);
 }
@@ -115,6 +115,11 @@ wideRow (const GlowWideRow& row, juce::uint32* dest, const juce::uint8* factor, 
     const auto* const ambientTable = row.ambientTable;
     const auto applyFactors = row.applyFactors;
 
+    // Kept in registers too, and handed back at the end.
+    GlowRowChange seen{0, 0};
+    if constexpr (compare)
+        seen = *change;
+
     // A row's last group may overlap the one before: its pixels come out the same again, so compared
     // with what that group stored they count as unchanged.
     auto x = from;
@@ -132,7 +137,7 @@ wideRow (const GlowWideRow& row, juce::uint32* dest, const juce::uint8* factor, 
             std::memcpy (&factors, factor + x, sizeof (factors));
         if (factors == cleared)
         {
-            put<compare> (dest, x, zero, change);
+            put<compare> (dest, x, zero, seen);
             continue;
         }
 
@@ -141,7 +146,7 @@ wideRow (const GlowWideRow& row, juce::uint32* dest, const juce::uint8* factor, 
         if (factors == kept && !withAmbient && pulseTable != nullptr)
         {
             // Eight loads are cheaper than a gather here.
-            put<compare> (dest, x, loadEntries (pulseTable, pulseLine + x), change);
+            put<compare> (dest, x, loadEntries (pulseTable, pulseLine + x), seen);
             continue;
         }
 
@@ -162,8 +167,10 @@ wideRow (const GlowWideRow& row, juce::uint32* dest, const juce::uint8* factor, 
                 pixels = _mm256_blendv_epi8 (feather (pixels, f), pixels, isKept);
             pixels = _mm256_andnot_si256 (isCleared, pixels);
         }
-        put<compare> (dest, x, pixels, change);
+        put<compare> (dest, x, pixels, seen);
     }
+    if constexpr (compare)
+        *change = seen;
     return juce::jmin (x, to);
 }
 #endif
