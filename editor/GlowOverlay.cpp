@@ -150,7 +150,7 @@ void GlowOverlay::repaintChangedPixels()
     // Rendered over what the screen shows, the frame finds its own changes as it goes; a buffer the
     // screen may not show (a paint rendered it, or a new feather mask cleared it) is shown whole.
     changedPixels.clear();
-    const auto rendered = renderLookIfNeeded (&changedPixels);
+    const auto rendered = renderLookIfNeeded (shownLook, &changedPixels);
     const auto& changed = shownGlowValid ? changedPixels : glowArea;
     shownGlowValid = true;
     if (rendered)
@@ -166,9 +166,8 @@ void GlowOverlay::repaintChangedPixels()
         repaint (r);
 }
 
-bool GlowOverlay::renderLookIfNeeded (juce::RectangleList<int>* changes)
+bool GlowOverlay::renderLookIfNeeded (const GlowLook& look, juce::RectangleList<int>* changes)
 {
-    const auto look = currentLook();
     if (bufferHoldsLook && look == bufferLook && !(needsFeatherMask() && featherMaskIsStale()))
         return false;
 
@@ -219,7 +218,7 @@ const juce::Image* GlowOverlay::bufferFor (float scale)
         return physicalBufferFor (scale);
 
     // The paint may be clipped: what the screen shows elsewhere is no longer known.
-    if (renderLookIfNeeded())
+    if (renderLookIfNeeded (currentLook()))
     {
         shownGlowValid = false;
         compositeNeedsAll = true;

@@ -61,10 +61,11 @@ private:
     // With changes, where the render changed the buffer is added to them, when the buffer is what the
     // screen shows (shownGlowValid); otherwise they are left as they are.
     void renderGlow (juce::RectangleList<int>* changes = nullptr);
-    // Renders the window-sized buffer if it doesn't hold the current look; true if it rendered.
-    bool renderLookIfNeeded (juce::RectangleList<int>* changes = nullptr);
+    // Renders the window-sized buffer if it doesn't hold the look (the current one); true if it rendered.
+    bool renderLookIfNeeded (const GlowLook& look, juce::RectangleList<int>* changes = nullptr);
     bool rendersAhead() const noexcept;
-    // A tick's repaint of only the pixels its new look changes, rendered now instead of in the paint.
+    // A tick's repaint of only the pixels its new look (shownLook) changes, rendered now instead of in the
+    // paint.
     void repaintChangedPixels();
     void buildFeatherMask();
     bool featherMaskIsStale() const;
