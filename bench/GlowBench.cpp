@@ -174,6 +174,24 @@ void glowBreathingFrame (benchmark::State& state, float scale)
     }
 }
 
+// The tick of that frame alone: the render of the new look and the search for the pixels it changed. The
+// paint that follows draws nothing, as one outside the glow's area would, and only answers the repaint, so
+// that the next tick renders ahead again.
+void BM_GlowBreathingTick (benchmark::State& state)
+{
+    PaintSetup setup;
+    setup.overlay.setBreathing (true);
+    juce::Image frame (juce::Image::ARGB, 1, 1, true, juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        setup.overlay.timerCallback();
+        juce::Graphics g (frame);
+        g.excludeClipRegion (frame.getBounds());
+        setup.overlay.paint (g);
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_GlowBreathingFrame (benchmark::State& state)
 {
     glowBreathingFrame (state, 1.0f);
@@ -185,6 +203,7 @@ void BM_GlowBreathingFrameAtScale2 (benchmark::State& state)
 }
 }
 
+BENCHMARK (BM_GlowBreathingTick)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GlowBreathingFrame)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GlowBreathingFrameAtScale2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_GlowPaint_Fast)->Unit (benchmark::kMicrosecond);

@@ -65,6 +65,15 @@ std::pair<int, int> changedSpan (const juce::Image::BitmapData& a, const juce::I
 }
 } // namespace
 
+std::pair<int, int> findChangedColumns (const juce::uint32* a, const juce::uint32* b, int begin,
+                                        int end) noexcept
+{
+    const auto first = firstDifference (a, b, begin, end);
+    if (first == end)
+        return {begin, begin};
+    return {first, endOfDifferences (a, b, first + 1, end)};
+}
+
 juce::RectangleList<int> findChangedPixels (const juce::Image& before, const juce::Image& after,
                                             const juce::RectangleList<int>& area, int bandHeight)
 {
@@ -99,6 +108,7 @@ juce::RectangleList<int> joinForRepaint (const juce::RectangleList<int>& pieces,
     const auto area = [] (juce::Rectangle<int> r) { return (long long) r.getWidth() * r.getHeight(); };
     std::vector<juce::Rectangle<int>> joined;
     joined.reserve ((size_t) pieces.getNumRectangles());
+    std::vector<char> in;
 
     // Joins r, which overlaps none of the joined rectangles, with the partner that saves most, for as long
     // as one saves anything; a box that reaches over other rectangles takes them in too.
@@ -113,7 +123,7 @@ juce::RectangleList<int> joinForRepaint (const juce::RectangleList<int>& pieces,
             {
                 auto box = joined[i].getUnion (r);
                 auto parts = area (r), taken = 0ll;
-                std::vector<char> in (joined.size(), 0);
+                in.assign (joined.size(), 0);
                 for (auto grew = true; grew;)
                 {
                     grew = false;

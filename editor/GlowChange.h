@@ -2,6 +2,13 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <utility>
+
+// The first and one past the last column in [begin, end) where two rows of pixels differ; begin and
+// begin if they differ nowhere.
+std::pair<int, int> findChangedColumns (const juce::uint32* a, const juce::uint32* b, int begin,
+                                        int end) noexcept;
+
 // Where two ARGB pictures of one size differ inside the given non-overlapping rectangles: in bands of
 // bandHeight rows (the last one of each rectangle may be shorter), from the first differing column of the
 // band to the last. Few rectangles for the screen to repaint, none over rows that did not change, none

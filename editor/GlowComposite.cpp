@@ -267,6 +267,35 @@ void composeGlowOverBackdrop (juce::Image& out, const juce::Image& backdrop, con
     }
 }
 
+namespace
+{
+// Columns [x, end) of a magnified row: each source pixel repeated factor times, without a division a pixel.
+void magnifyRow (std::uint32_t* dest, const std::uint32_t* source, int factor, int x, int end) noexcept
+{
+    auto from = x / factor;
+    // The first source pixel may be partly left of the columns.
+    for (auto left = factor - (x - from * factor); left > 0 && x < end; --left)
+        dest[x++] = source[from];
+    ++from;
+
+#if defined(__SSE2__)
+    // Doubled, four source pixels make eight.
+    if (factor == 2)
+    {
+        for (; x + 8 <= end; x += 8, from += 4)
+        {
+            const auto four = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (source + from));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + x), _mm_unpacklo_epi32 (four, four));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + x + 4), _mm_unpackhi_epi32 (four, four));
+        }
+    }
+#endif
+    for (; x < end; ++from)
+        for (int i = 0; i < factor && x < end; ++i)
+            dest[x++] = source[from];
+}
+} // namespace
+
 void magnifyGlow (const juce::Image& logical, juce::Image& physical, int factor,
                   const juce::RectangleList<int>& pixels)
 {
@@ -296,8 +325,7 @@ void magnifyGlow (const juce::Image& logical, juce::Image& physical, int factor,
             }
             const auto* source =
                 reinterpret_cast<const std::uint32_t*> (from.getPixelPointer (0, y / factor));
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                dest[x] = source[x / factor];
+            magnifyRow (dest, source, factor, area.getX(), area.getRight());
         }
     }
 }

@@ -24,7 +24,6 @@ GlowOverlay::~GlowOverlay()
     physicalBuffer = {};
     physicalFeatherMask = {};
     composite = {};
-    shownGlow = {};
 }
 
 void GlowOverlay::setMaskImage (const juce::Image& image)
@@ -148,18 +147,11 @@ bool GlowOverlay::rendersAhead() const noexcept
 
 void GlowOverlay::repaintChangedPixels()
 {
-    const auto rendered = renderLookIfNeeded();
-
-    if (!shownGlow.isValid() || shownGlow.getBounds() != glowBuffer.getBounds())
-    {
-        shownGlow = juce::Image (juce::Image::ARGB, glowBuffer.getWidth(), glowBuffer.getHeight(), true,
-                                 juce::SoftwareImageType());
-        shownGlowValid = false;
-    }
-
-    // Bands of 16 rows keep the rectangles few; finer ones save little more of the area.
-    const auto changed = shownGlowValid ? findChangedPixels (shownGlow, glowBuffer, glowArea, 16) : glowArea;
-    copyPixels (shownGlow, glowBuffer, changed);
+    // Rendered over what the screen shows, the frame finds its own changes as it goes; a buffer the
+    // screen may not show (a paint rendered it, or a new feather mask cleared it) is shown whole.
+    changedPixels.clear();
+    const auto rendered = renderLookIfNeeded (shownLook, &changedPixels);
+    const auto& changed = shownGlowValid ? changedPixels : glowArea;
     shownGlowValid = true;
     if (rendered)
         changedSinceComposite.add (changed);
@@ -174,13 +166,12 @@ void GlowOverlay::repaintChangedPixels()
         repaint (r);
 }
 
-bool GlowOverlay::renderLookIfNeeded()
+bool GlowOverlay::renderLookIfNeeded (const GlowLook& look, juce::RectangleList<int>* changes)
 {
-    const auto look = currentLook();
     if (bufferHoldsLook && look == bufferLook && !(needsFeatherMask() && featherMaskIsStale()))
         return false;
 
-    renderGlow();
+    renderGlow (changes);
     bufferLook = look;
     bufferHoldsLook = true;
     ++renderCount;
@@ -227,7 +218,7 @@ const juce::Image* GlowOverlay::bufferFor (float scale)
         return physicalBufferFor (scale);
 
     // The paint may be clipped: what the screen shows elsewhere is no longer known.
-    if (renderLookIfNeeded())
+    if (renderLookIfNeeded (currentLook()))
     {
         shownGlowValid = false;
         compositeNeedsAll = true;
@@ -357,13 +348,19 @@ bool GlowOverlay::featherMaskIsStale() const
     return !featherMaskValid || !featherMask.isValid() || featherMask.getBounds() != glowBuffer.getBounds();
 }
 
-void GlowOverlay::renderGlow()
+void GlowOverlay::renderGlow (juce::RectangleList<int>* changes)
 {
     // The feather mask first: the render skips what it clears and applies the rest in the same pass.
     if (needsFeatherMask() && featherMaskIsStale())
         buildFeatherMask();
 
     const auto masked = maskImage.isValid();
+    if (changes != nullptr && masked && shownGlowValid)
+    {
+        renderer.renderChanges (glowBuffer, config, pulseIntensity, ambientIntensity, glowX, glowY,
+                                featherMask, glowArea, changeBandHeight, *changes);
+        return;
+    }
     renderer.render (glowBuffer, config, pulseIntensity, ambientIntensity, glowX, glowY,
                      masked ? featherMask : juce::Image(), true, masked ? &glowArea : nullptr);
 }

@@ -58,11 +58,14 @@ public:
     static constexpr float repaintRectangleCost = 2048.0f;
 
 private:
-    void renderGlow();
-    // Renders the window-sized buffer if it doesn't hold the current look; true if it rendered.
-    bool renderLookIfNeeded();
+    // With changes, where the render changed the buffer is added to them, when the buffer is what the
+    // screen shows (shownGlowValid); otherwise they are left as they are.
+    void renderGlow (juce::RectangleList<int>* changes = nullptr);
+    // Renders the window-sized buffer if it doesn't hold the look (the current one); true if it rendered.
+    bool renderLookIfNeeded (const GlowLook& look, juce::RectangleList<int>* changes = nullptr);
     bool rendersAhead() const noexcept;
-    // A tick's repaint of only the pixels its new look changes, rendered now instead of in the paint.
+    // A tick's repaint of only the pixels its new look (shownLook) changes, rendered now instead of in the
+    // paint.
     void repaintChangedPixels();
     void buildFeatherMask();
     bool featherMaskIsStale() const;
@@ -116,13 +119,15 @@ private:
     int magnification = 0;
     std::vector<juce::uint32> magnifiedAt;
 
-    // Ticks render the window-sized buffer themselves and repaint only the pixels that changed, from
-    // shownGlow (what the screen was last asked to show in the glow's area) to glowBuffer, once the glow
-    // has been painted at a whole scale, where the screen shows glowBuffer's own pixels. shownGlowValid
-    // says shownGlow is on screen, or about to be: a render in a paint, which may be clipped, undoes it.
-    // A window that stops painting (hidden) stops the ticks rendering after a few unanswered repaints.
-    juce::Image shownGlow;
+    // Ticks render the window-sized buffer themselves and repaint only the pixels that changed, once the
+    // glow has been painted at a whole scale, where the screen shows glowBuffer's own pixels: the render
+    // compares each pixel with the one it replaces. shownGlowValid says the glow's area of glowBuffer is
+    // on screen, or about to be: a render in a paint, which may be clipped, undoes it. A window that stops
+    // painting (hidden) stops the ticks rendering after a few unanswered repaints.
     bool shownGlowValid = false;
+    // Bands of 16 rows keep the rectangles few; finer ones save little more of the area.
+    static constexpr int changeBandHeight = 16;
+    juce::RectangleList<int> changedPixels;
     float paintScale = 0.0f;
     int unpaintedRepaints = 0;
     // What the ticks changed in glowBuffer since the composite was last made, in glowBuffer's pixels;

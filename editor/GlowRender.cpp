@@ -1,6 +1,8 @@
 #include "GlowRender.h"
 
+#include "GlowChange.h"
 #include "GlowFeatherMask.h"
+#include "GlowWideRows.h"
 
 #include <cstring>
 #include <optional>
@@ -214,9 +216,10 @@ void renderGlowImage (juce::Image& buffer, const GlowConfig& config, float pulse
     }
 }
 
-void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
-                           float centreX, float centreY, const juce::Image& factors, bool applyFactors,
-                           const juce::RectangleList<int>* area)
+template <typename Rows>
+void GlowRenderer::renderRows (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
+                               float centreX, float centreY, const juce::Image& factors, bool applyFactors,
+                               Rows&& rows)
 {
     if (!buffer.isValid() || buffer.getFormat() != juce::Image::ARGB)
         return;
@@ -249,7 +252,7 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
         factorData.emplace (factors, juce::Image::BitmapData::readOnly);
 
     const auto* unpremultiplyTable = getGlowUnpremultiplyTable();
-    const juce::Image::BitmapData out (buffer, juce::Image::BitmapData::writeOnly);
+    const juce::Image::BitmapData out (buffer, juce::Image::BitmapData::readWrite);
     jassert (out.pixelStride == (int) sizeof (juce::PixelARGB));
 
     const GlowLine line{pulseColours.getData(), ambientColours.getData(), unpremultiplyTable,
@@ -257,9 +260,18 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
     // Where the ambient glow's indices are its last entry and that entry is clear, it changes nothing.
     const auto ambientClearBeyond =
         withAmbient && ambientColours[ambientIndices.getLastEntry()].getNativeARGB() == 0;
-    const auto renderRun = [&] (int y, int firstX, int endX)
+    if (rowPixelsSize < width)
     {
-        auto* dest = reinterpret_cast<juce::uint32*> (out.getLinePointer (y));
+        rowPixels.allocate ((size_t) width, false);
+        rowPixelsSize = width;
+    }
+    auto* const scratch = rowPixels.getData();
+    const GlowWideRow wide{withPulse ? pulseColours.getData() : nullptr,
+                           withAmbient ? ambientColours.getData() : nullptr, applyFactors && useFactors};
+    const auto wideRows = canUseWideGlowRows();
+
+    const auto renderRow = [&] (juce::uint32* dest, int y, int firstX, int endX, GlowRowChange* change)
+    {
         const auto* factor = useFactors ? factorData->getLinePointer (y) : nullptr;
         const auto* pulseLine = withPulse ? pulseIndices.getLine (y) : nullptr;
         const auto* ambientLine = withAmbient ? ambientIndices.getLine (y) : nullptr;
@@ -268,29 +280,89 @@ void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float 
                                                 : withAmbient      ? std::pair (0, width)
                                                                    : std::pair (0, 0);
 
+        // Eight at a time as far as the processor can; what is left of the row, one at a time, into the
+        // scratch row first when it is to be compared.
+        if (wideRows)
+            firstX = renderWideGlowRow (wide, dest, factor, pulseLine, ambientLine, firstX, endX,
+                                        ambientFirst, ambientEnd, change);
+        if (firstX >= endX)
+            return;
+
+        auto* const into = change != nullptr ? scratch : dest;
         if (withPulse && withAmbient)
-            line.render<true, true> (dest, factor, pulseLine, ambientLine, firstX, endX, ambientFirst,
+            line.render<true, true> (into, factor, pulseLine, ambientLine, firstX, endX, ambientFirst,
                                      ambientEnd);
         else if (withPulse)
-            line.render<true, false> (dest, factor, pulseLine, ambientLine, firstX, endX, 0, 0);
+            line.render<true, false> (into, factor, pulseLine, ambientLine, firstX, endX, 0, 0);
         else if (withAmbient)
-            line.render<false, true> (dest, factor, pulseLine, ambientLine, firstX, endX, ambientFirst,
+            line.render<false, true> (into, factor, pulseLine, ambientLine, firstX, endX, ambientFirst,
                                       ambientEnd);
         else
-            line.render<false, false> (dest, factor, pulseLine, ambientLine, firstX, endX, 0, 0);
+            line.render<false, false> (into, factor, pulseLine, ambientLine, firstX, endX, 0, 0);
+
+        if (change == nullptr)
+            return;
+        const auto [from, to] = findChangedColumns (scratch, dest, firstX, endX);
+        if (to <= from)
+            return;
+        std::memcpy (dest + from, scratch + from, (size_t) (to - from) * sizeof (juce::uint32));
+        change->first = juce::jmin (change->first, from);
+        change->last = juce::jmax (change->last, to);
     };
 
-    if (area == nullptr)
-    {
-        for (int y = 0; y < height; ++y)
-            renderRun (y, 0, width);
-        return;
-    }
+    rows (renderRow, out);
+}
 
-    for (const auto& r : *area)
-    {
-        const auto clipped = r.getIntersection (buffer.getBounds());
-        for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
-            renderRun (y, clipped.getX(), clipped.getRight());
-    }
+void GlowRenderer::render (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
+                           float centreX, float centreY, const juce::Image& factors, bool applyFactors,
+                           const juce::RectangleList<int>* area)
+{
+    renderRows (buffer, config, pulse, ambient, centreX, centreY, factors, applyFactors,
+                [&] (const auto& renderRow, const juce::Image::BitmapData& out)
+                {
+                    const auto line = [&out] (int y)
+                    { return reinterpret_cast<juce::uint32*> (out.getLinePointer (y)); };
+
+                    if (area == nullptr)
+                    {
+                        for (int y = 0; y < out.height; ++y)
+                            renderRow (line (y), y, 0, out.width, nullptr);
+                        return;
+                    }
+
+                    for (const auto& r : *area)
+                    {
+                        const auto clipped = r.getIntersection ({out.width, out.height});
+                        for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+                            renderRow (line (y), y, clipped.getX(), clipped.getRight(), nullptr);
+                    }
+                });
+}
+
+void GlowRenderer::renderChanges (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
+                                  float centreX, float centreY, const juce::Image& factors,
+                                  const juce::RectangleList<int>& area, int bandHeight,
+                                  juce::RectangleList<int>& changed)
+{
+    bandHeight = juce::jmax (1, bandHeight);
+    renderRows (
+        buffer, config, pulse, ambient, centreX, centreY, factors, true,
+        [&] (const auto& renderRow, const juce::Image::BitmapData& out)
+        {
+            for (const auto& r : area)
+            {
+                const auto clipped = r.getIntersection ({out.width, out.height});
+                const auto x0 = clipped.getX(), x1 = clipped.getRight();
+                for (int y = clipped.getY(); y < clipped.getBottom(); y += bandHeight)
+                {
+                    const auto bottom = juce::jmin (y + bandHeight, clipped.getBottom());
+                    GlowRowChange band{x1, x0};
+                    for (int row = y; row < bottom; ++row)
+                        renderRow (reinterpret_cast<juce::uint32*> (out.getLinePointer (row)), row, x0, x1,
+                                   &band);
+                    if (band.last > band.first)
+                        changed.addWithoutMerging ({band.first, y, band.last - band.first, bottom - y});
+                }
+            }
+        });
 }

@@ -47,7 +47,27 @@ public:
                  float centreY, const juce::Image& factors, bool applyFactors = false,
                  const juce::RectangleList<int>* area = nullptr);
 
+    // The same picture as render with applyFactors over the area, but only the pixels that differ from
+    // what the buffer holds are written, and where they are is added to changed: for each band of
+    // bandHeight rows of each rectangle (the last one may be shorter), from the band's first differing
+    // column to one past its last. One pass in place of a render and a comparison with the last frame.
+    void renderChanges (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient,
+                        float centreX, float centreY, const juce::Image& factors,
+                        const juce::RectangleList<int>& area, int bandHeight,
+                        juce::RectangleList<int>& changed);
+
 private:
+    // Sets up the frame's tables and calls rows (renderRow, out): renderRow (dest, y, firstX, endX, change)
+    // renders columns [firstX, endX) of row y into dest, indexed by column, and with a change (a
+    // GlowRowChange*) writes only the pixels that differ and widens it over them; out is the buffer's
+    // pixel data.
+    template <typename Rows>
+    void renderRows (juce::Image& buffer, const GlowConfig& config, float pulse, float ambient, float centreX,
+                     float centreY, const juce::Image& factors, bool applyFactors, Rows&& rows);
+
     GlowGradientIndexMap pulseIndices, ambientIndices;
     juce::HeapBlock<juce::PixelARGB> pulseColours, ambientColours;
+    // What is rendered one pixel at a time of a row that is compared with the last before it goes in.
+    juce::HeapBlock<juce::uint32> rowPixels;
+    int rowPixelsSize = 0;
 };

@@ -136,3 +136,30 @@ TEST (GlowComposite, ComposesAGlowSmallerByAWholeFactorAsItsMagnifiedPicture)
         expectComposedOnEveryPath (drawnOver (picture, magnified), picture, glow, area);
     }
 }
+
+// Each logical pixel covers its square of physical ones, whatever column and row a rectangle starts on;
+// nothing outside the rectangles is written.
+TEST (GlowComposite, MagnifiesEveryPixelFromAnyColumn)
+{
+    for (const int factor : {2, 3})
+    {
+        SCOPED_TRACE ("factor " + std::to_string (factor));
+        constexpr int logicalWidth = 31, logicalHeight = 9;
+        const auto glow = glowPixels (logicalWidth, logicalHeight);
+        auto magnified = image (juce::Image::ARGB, logicalWidth * factor, logicalHeight * factor);
+        magnified.clear (magnified.getBounds(), juce::Colour (0x12345678));
+        const auto before = magnified.createCopy();
+
+        auto area = rowsOfEveryWidth (21, 1);
+        area.addWithoutMerging ({3, 14, logicalWidth * factor - 3, 4});
+        magnifyGlow (glow, magnified, factor, area);
+
+        for (int y = 0; y < magnified.getHeight(); ++y)
+            for (int x = 0; x < magnified.getWidth(); ++x)
+            {
+                const auto wanted = area.containsPoint ({x, y}) ? glow.getPixelAt (x / factor, y / factor)
+                                                                : before.getPixelAt (x, y);
+                ASSERT_EQ (magnified.getPixelAt (x, y).getARGB(), wanted.getARGB()) << x << ", " << y;
+            }
+    }
+}

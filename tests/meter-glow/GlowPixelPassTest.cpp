@@ -1,4 +1,5 @@
 #include "BinaryData.h"
+#include "GlowChange.h"
 #include "GlowFeatherMask.h"
 #include "GlowReferencePasses.h"
 
@@ -317,6 +318,61 @@ TEST (GlowRendererTest, MatchesTheGraphicsFillsByteForByte)
                 ASSERT_EQ (actual.getPixelAt (x, y).getARGB(), wanted.getPixelAt (x, y).getARGB())
                     << x << ", " << y;
             }
+    }
+}
+
+// Frame after frame, a render that writes only the pixels that differ leaves the buffer as a whole render
+// would, outside the area untouched, and reports the same bands as comparing the two frames afterwards.
+TEST (GlowRendererTest, RenderingOnlyTheChangesGivesTheFrameAndWhereItDiffers)
+{
+    struct Look
+    {
+        float pulse, ambient, centreX, centreY;
+    };
+    // A first frame, the same again, a small step, the ambient glow moved, parts switched off and on.
+    const Look looks[] = {
+        {0.4f, 0.2f, 0.3f, 0.7f},   {0.4f, 0.2f, 0.3f, 0.7f}, {0.405f, 0.2f, 0.3f, 0.7f},
+        {0.405f, 0.2f, 0.6f, 0.1f}, {0.0f, 0.2f, 0.6f, 0.1f}, {0.0f, 0.0f, 0.6f, 0.1f},
+        {0.75f, 0.9f, 0.5f, 0.5f},  {0.7f, 0.9f, 0.5f, 0.5f}, {0.7f, 0.0f, 0.5f, 0.5f},
+    };
+
+    GlowConfig config;
+    config.innerTint = juce::Colour (0xfff5e0c0);
+    config.outerTint = juce::Colour (0xffe0f0ff);
+    juce::Random random (0x5eed);
+    const auto w = 203, h = 151;
+    const auto factors = runFactors (w, h, random);
+    juce::RectangleList<int> area;
+    for (const auto& r : {juce::Rectangle<int> (0, 0, w, 21), juce::Rectangle<int> (3, 21, 40, 100),
+                          juce::Rectangle<int> (150, 37, 60, 114)})
+        area.addWithoutMerging (r);
+
+    for (const auto band : {16, 5, 1})
+    {
+        SCOPED_TRACE ("bands of " + std::to_string (band));
+        GlowRenderer changing, whole;
+        auto buffer = softwareImage (juce::Image::ARGB, w, h);
+        fillArgb (buffer, random, false);
+        for (const auto& look : looks)
+        {
+            SCOPED_TRACE (juce::String::formatted ("pulse %g ambient %g at %g, %g", look.pulse, look.ambient,
+                                                   look.centreX, look.centreY)
+                              .toStdString());
+            const auto before = buffer.createCopy();
+            auto expected = before.createCopy();
+            whole.render (expected, config, look.pulse, look.ambient, look.centreX, look.centreY, factors,
+                          true, &area);
+
+            juce::RectangleList<int> changed;
+            changing.renderChanges (buffer, config, look.pulse, look.ambient, look.centreX, look.centreY,
+                                    factors, area, band, changed);
+            EXPECT_TRUE (sameBytes (buffer, expected));
+
+            const auto found = findChangedPixels (before, expected, area, band);
+            ASSERT_EQ (changed.getNumRectangles(), found.getNumRectangles());
+            for (int i = 0; i < found.getNumRectangles(); ++i)
+                EXPECT_EQ (changed.getRectangle (i), found.getRectangle (i)) << i;
+        }
     }
 }
 
