@@ -6,8 +6,8 @@
 #
 # Per build and scale: the cost (median and range), the X server's share, and per frame the CPU, the
 # pixels and rectangles drawn, the frame rate and the wake-ups per second.
-# WINDOW_COST_REFRESH=60 gives the display a 60 Hz mode first (Xvfb reports no rate, and JUCE's windows
-# then refresh at 100 Hz). ROUNDS and ROUND_SECONDS override the default 5 rounds of 4 s. On a shared machine WINDOW_COST_CPUS
+# WINDOW_COST_REFRESH=60 gives the display a 60 Hz mode first (Xvfb reports no rate: the host's windows
+# then refresh at JUCE's 100 Hz, the plug-in's at the 30 Hz its build sets). ROUNDS and ROUND_SECONDS override the default 5 rounds of 4 s. On a shared machine WINDOW_COST_CPUS
 # (a taskset CPU list, e.g. 12-14) keeps the host, its X server and its threads on those CPUs.
 set -eu
 
