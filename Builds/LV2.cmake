@@ -42,29 +42,9 @@ add_custom_command(TARGET TORVALE_LV2 POST_BUILD
 # The framework's LV2 wrapper compiles from a copy of its module with the patches for that framework
 # version applied (Builds/lv2/PATCHES.md says why and when each can go).
 include("${CMAKE_CURRENT_LIST_DIR}/PatchedCopy.cmake")
-get_target_property(torvale_lv2_client_sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
-list(FILTER torvale_lv2_client_sources INCLUDE REGEX "/juce_audio_plugin_client_LV2\\.cpp$")
-list(GET torvale_lv2_client_sources 0 torvale_lv2_wrapper)
-get_filename_component(torvale_lv2_client_module "${torvale_lv2_wrapper}" DIRECTORY)
-file(STRINGS "${torvale_lv2_client_module}/juce_audio_plugin_client.h" torvale_lv2_juce_version
-    REGEX "^ *version: +[0-9.]+$")
-string(REGEX REPLACE "^ *version: +" "" torvale_lv2_juce_version "${torvale_lv2_juce_version}")
-set(torvale_lv2_patches "${CMAKE_CURRENT_LIST_DIR}/lv2/juce-${torvale_lv2_juce_version}")
-if(NOT IS_DIRECTORY "${torvale_lv2_patches}")
-    message(FATAL_ERROR "Builds/lv2/ has no patches for JUCE ${torvale_lv2_juce_version}'s LV2 wrapper "
-        "(${torvale_lv2_client_module}): check whether the faults in Builds/lv2/PATCHES.md remain and "
-        "add a folder juce-${torvale_lv2_juce_version}")
-endif()
-set(torvale_lv2_client_copy "${CMAKE_BINARY_DIR}/lv2/juce_audio_plugin_client")
-torvale_patched_copy("${torvale_lv2_client_module}" "${torvale_lv2_client_copy}" "${torvale_lv2_patches}")
-get_target_property(torvale_lv2_client_sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
-list(TRANSFORM torvale_lv2_client_sources REPLACE "^${torvale_lv2_client_module}/" "${torvale_lv2_client_copy}/")
-set_property(TARGET juce_audio_plugin_client_LV2 PROPERTY INTERFACE_SOURCES ${torvale_lv2_client_sources})
-# The copy keeps the framework's file times (GCC's #pragma once takes a copied header with the same
-# time and text for the one it copies, which the wrapper's headers rely on), so a new copy, with a
-# patch more or less, would not count as a change: the objects depend on its stamp.
-set_source_files_properties(${torvale_lv2_client_sources} PROPERTIES
-    OBJECT_DEPENDS "${torvale_lv2_client_copy}.stamp")
+torvale_compile_from_patched_module(juce_audio_plugin_client_LV2
+    juce_audio_plugin_client_LV2.cpp juce_audio_plugin_client.h "${CMAKE_CURRENT_LIST_DIR}/lv2"
+    "${CMAKE_BINARY_DIR}/lv2/juce_audio_plugin_client" "LV2 wrapper")
 
 # Only the two descriptors leave the module.
 torvale_limit_module_exports(TORVALE_LV2 "${CMAKE_CURRENT_LIST_DIR}/LV2Exports.map")

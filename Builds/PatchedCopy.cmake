@@ -41,3 +41,30 @@ function(torvale_patched_copy source destination patch_dir)
     endforeach()
     file(WRITE "${stamp}" "${key}")
 endfunction()
+
+# Compiles a framework module target's sources from a patched copy of its module folder, with the
+# patches of <patch root>/juce-<version> for the module's framework version; a version with no folder
+# there stops the configure step. <unity> names the source file that finds the module folder, <header>
+# the module header that carries the version, <what> the code the patches change, for the message.
+#   torvale_compile_from_patched_module(<target> <unity> <header> <patch root> <destination> <what>)
+function(torvale_compile_from_patched_module target unity header patch_root destination what)
+    get_target_property(sources ${target} INTERFACE_SOURCES)
+    set(found "${sources}")
+    list(FILTER found INCLUDE REGEX "/${unity}$")
+    list(GET found 0 found)
+    get_filename_component(module "${found}" DIRECTORY)
+    file(STRINGS "${module}/${header}" version REGEX "^ *version: +[0-9.]+$")
+    string(REGEX REPLACE "^ *version: +" "" version "${version}")
+    file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}" "${patch_root}")
+    if(NOT IS_DIRECTORY "${patch_root}/juce-${version}")
+        message(FATAL_ERROR "${folder}/ has no patches for JUCE ${version}'s ${what} (${module}): check "
+            "whether what ${folder}/PATCHES.md describes still applies and add a folder juce-${version}")
+    endif()
+    torvale_patched_copy("${module}" "${destination}" "${patch_root}/juce-${version}")
+    list(TRANSFORM sources REPLACE "^${module}/" "${destination}/")
+    set_property(TARGET ${target} PROPERTY INTERFACE_SOURCES ${sources})
+    # The copy keeps the framework's file times (GCC's #pragma once takes a copied header with the same
+    # time and text for the one it copies, which the module's headers rely on), so a new copy, with a
+    # patch more or less, would not count as a change: the objects depend on its stamp.
+    set_source_files_properties(${sources} PROPERTIES OBJECT_DEPENDS "${destination}.stamp")
+endfunction()

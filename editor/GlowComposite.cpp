@@ -4,7 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
+#include "GlowAvx2Blend.h"
 #define TORVALE_GLOW_COMPOSITE_X86 1
 #else
 #define TORVALE_GLOW_COMPOSITE_X86 0
@@ -94,14 +94,8 @@ __attribute__ ((target ("avx2"))) void avx2Row (std::uint8_t* out, const std::ui
     constexpr auto z = (char) 0x80;
     const auto spread = _mm256_setr_epi8 (0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z, //
                                           0, 1, 2, z, 3, 4, 5, z, 6, 7, 8, z, 9, 10, 11, z);
-    const auto alphaLo = _mm256_setr_epi8 (3, z, 3, z, 3, z, 3, z, 7, z, 7, z, 7, z, 7, z, //
-                                           3, z, 3, z, 3, z, 3, z, 7, z, 7, z, 7, z, 7, z);
-    const auto alphaHi = _mm256_setr_epi8 (11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z, //
-                                           11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z);
     const auto pack = _mm256_setr_epi8 (0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z, //
                                         0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z);
-    const auto full = _mm256_set1_epi16 (256);
-    const auto zero = _mm256_setzero_si256();
 
     int i = 0;
     for (; i + 10 <= n; i += 8)
@@ -116,15 +110,7 @@ __attribute__ ((target ("avx2"))) void avx2Row (std::uint8_t* out, const std::ui
                 _mm256_castsi128_si256 (_mm_loadu_si128 ((const __m128i*) (glow + 2 * i))), pairs);
         else
             g = _mm256_loadu_si256 ((const __m256i*) (glow + 4 * i));
-        const auto keepLo = _mm256_sub_epi16 (full, _mm256_shuffle_epi8 (g, alphaLo));
-        const auto keepHi = _mm256_sub_epi16 (full, _mm256_shuffle_epi8 (g, alphaHi));
-        const auto lo = _mm256_add_epi16 (
-            _mm256_unpacklo_epi8 (g, zero),
-            _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (f, zero), keepLo), 8));
-        const auto hi = _mm256_add_epi16 (
-            _mm256_unpackhi_epi8 (g, zero),
-            _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (f, zero), keepHi), 8));
-        const auto packed = _mm256_shuffle_epi8 (_mm256_packus_epi16 (lo, hi), pack);
+        const auto packed = _mm256_shuffle_epi8 (glowBlendOver (f, g), pack);
         _mm_storeu_si128 ((__m128i*) (out + 3 * i), _mm256_castsi256_si128 (packed));
         _mm_storeu_si128 ((__m128i*) (out + 3 * i + 12), _mm256_extracti128_si256 (packed, 1));
     }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
+#include "GlowAvx2Blend.h"
 #define TORVALE_GLOW_WIDE_X86 1
 #else
 #define TORVALE_GLOW_WIDE_X86 0
@@ -12,28 +12,6 @@
 namespace
 {
 #if TORVALE_GLOW_WIDE_X86
-// Each channel, alpha included, in a 16-bit lane: the top pixel's plus the bottom one's times 256 minus
-// the top's alpha, shifted down by 8; packing with saturation keeps the sum to 255, as the blend clamps.
-__attribute__ ((target ("avx2"))) inline __m256i blendOver (__m256i bottom, __m256i top) noexcept
-{
-    constexpr auto z = (char) 0x80;
-    const auto alphaLo = _mm256_setr_epi8 (3, z, 3, z, 3, z, 3, z, 7, z, 7, z, 7, z, 7, z, //
-                                           3, z, 3, z, 3, z, 3, z, 7, z, 7, z, 7, z, 7, z);
-    const auto alphaHi = _mm256_setr_epi8 (11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z, //
-                                           11, z, 11, z, 11, z, 11, z, 15, z, 15, z, 15, z, 15, z);
-    const auto full = _mm256_set1_epi16 (256);
-    const auto zero = _mm256_setzero_si256();
-    const auto keepLo = _mm256_sub_epi16 (full, _mm256_shuffle_epi8 (top, alphaLo));
-    const auto keepHi = _mm256_sub_epi16 (full, _mm256_shuffle_epi8 (top, alphaHi));
-    const auto lo = _mm256_add_epi16 (
-        _mm256_unpacklo_epi8 (top, zero),
-        _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (bottom, zero), keepLo), 8));
-    const auto hi = _mm256_add_epi16 (
-        _mm256_unpackhi_epi8 (top, zero),
-        _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (bottom, zero), keepHi), 8));
-    return _mm256_packus_epi16 (lo, hi);
-}
-
 // One channel of the pixels (at the shift) unpremultiplied as PixelARGB::unpremultiply does: the channel
 // times 255 over the alpha, rounded down, at most 255, and 0 where the alpha is. Every such quotient of
 // two whole numbers below 65536 comes out of a single-precision division exactly.
@@ -154,7 +132,7 @@ wideRow (const GlowWideRow& row, juce::uint32* dest, const juce::uint8* factor, 
         if (withAmbient)
         {
             const auto top = loadEntries (ambientTable, ambientLine + x);
-            pixels = pulseTable != nullptr ? blendOver (pixels, top) : top;
+            pixels = pulseTable != nullptr ? glowBlendOver (pixels, top) : top;
         }
 
         if (factors != kept)
